@@ -1,0 +1,198 @@
+#include "api.h"
+
+#include "data/json_text.h"
+
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QUrlQuery>
+#include <memory>
+
+namespace {
+
+Api *s_instance = nullptr;
+
+// application/x-www-form-urlencoded: space as '+', everything else percent-encoded.
+QByteArray formEncode(const QString &text)
+{
+    return QUrl::toPercentEncoding(text, " ").replace(' ', '+');
+}
+
+// Form part names and file names go into a quoted header value.
+QByteArray quotedHeaderValue(const QString &text)
+{
+    QByteArray out = text.toUtf8();
+    out.replace('"', "%22").replace('\r', "").replace('\n', "");
+    return out;
+}
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+} // namespace
+
+Api::Api(QNetworkAccessManager *client, QString base, QObject *parent)
+    : QObject(parent), m_client(client), m_base(std::move(base))
+{
+    while (m_base.endsWith(u'/'))
+        m_base.chop(1);
+}
+
+Api *Api::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+    return s_instance;
+}
+
+void Api::setInstance(Api *api) { s_instance = api; }
+Api *Api::instance() { return s_instance; }
+
+void Api::setToken(std::optional<QString> token)
+{
+    if (token == m_token)
+        return;
+    m_token = std::move(token);
+    emit tokenChanged();
+}
+
+QString Api::abs(const QString &path) const
+{
+    if (path.isEmpty() || path.startsWith(u"http://") || path.startsWith(u"https://"))
+        return path;
+    return m_base + (path.startsWith(u'/') ? QString() : QStringLiteral("/")) + path;
+}
+
+QUrl Api::uri(const QString &path, const Query &query) const
+{
+    QUrl url(abs(path));
+    Query entries = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    for (const auto &[key, value] : query) {
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const auto &e) { return e.first == key; });
+        if (it != entries.end())
+            it->second = value;
+        else
+            entries.append({key, value});
+    }
+    entries.removeIf([](const auto &e) { return e.second.isEmpty(); });
+    if (entries.isEmpty())
+        return url;
+    QByteArray encoded;
+    for (const auto &[key, value] : entries) {
+        if (!encoded.isEmpty())
+            encoded += '&';
+        encoded += formEncode(key) + '=' + formEncode(value);
+    }
+    url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    return url;
+}
+
+Headers Api::headers() const
+{
+    Headers out{{"Accept", "application/json"}};
+    if (m_token)
+        out.append({"Authorization", "Bearer " + m_token->toUtf8()});
+    return out;
+}
+
+QNetworkRequest Api::request(const QUrl &url) const
+{
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers())
+        request.setRawHeader(name, value);
+    // API answers are live data; the disk cache is for pictures only.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    return request;
+}
+
+QCoro::Task<QJsonObject> Api::get(QString path, Query query)
+{
+    co_return co_await finish(m_client->get(request(uri(path, query))));
+}
+
+QCoro::Task<QJsonObject> Api::postJson(QString path, QJsonObject body, Query query)
+{
+    QNetworkRequest req = request(uri(path, query));
+    req.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    co_return co_await finish(m_client->post(req, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+}
+
+QCoro::Task<QJsonObject> Api::upload(QString path, QList<QPair<QString, QString>> fields,
+                                     QList<QPair<QString, UploadFile>> files)
+{
+    auto multi = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    for (const auto &[name, value] : fields) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + quotedHeaderValue(name) + '"');
+        part.setBody(value.toUtf8());
+        multi->append(part);
+    }
+    for (const auto &[name, file] : files) {
+        auto device = new QFile(file.path, multi.get());
+        if (!device->open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + file.path.toStdString() + ": "
+                                     + device->errorString().toStdString());
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + quotedHeaderValue(name)
+                                                     + "\"; filename=\"" + quotedHeaderValue(file.name) + '"');
+        part.setRawHeader("Content-Type", "application/octet-stream");
+        part.setBodyDevice(device); // streamed from disk while sending
+        multi->append(part);
+    }
+    QNetworkReply *reply = m_client->post(request(uri(path)), multi.get());
+    multi.release()->setParent(reply);
+    co_return co_await finish(reply);
+}
+
+QCoro::Task<QJsonObject> Api::finish(QNetworkReply *raw)
+{
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
+    QPointer<Api> self(this);
+    ++m_pending;
+    emit pendingChanged();
+    co_await qCoro(reply.get()).waitForFinished();
+    if (self) {
+        --m_pending;
+        emit self->pendingChanged();
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw NetworkException(reply->errorString());
+    co_return decode(status.toInt(), reply->readAll());
+}
+
+QJsonObject Api::decode(int status, const QByteArray &body)
+{
+    QJsonObject object;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(body);
+    if (!utf8.hasError()) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject())
+            object = doc.object();
+    }
+    if (status < 400)
+        return object;
+
+    auto present = [&](const char *key) {
+        const QJsonValue v = object.value(QLatin1String(key));
+        return !v.isUndefined() && !v.isNull();
+    };
+    QString message;
+    if (present("error"))
+        message = jsonText(object.value("error"));
+    else if (present("detail"))
+        message = jsonText(object.value("detail"));
+    else
+        message = QStringLiteral("Something went wrong (%1).").arg(status);
+    throw ApiException(status, message);
+}

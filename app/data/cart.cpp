@@ -1,0 +1,98 @@
+#include "cart.h"
+
+#include "api/api.h"
+#include "data/money.h"
+
+#include <QPointer>
+
+namespace {
+Cart *s_instance = nullptr;
+}
+
+Cart::Cart(QObject *parent) : QObject(parent) {}
+
+Cart *Cart::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+    return s_instance;
+}
+
+void Cart::setInstance(Cart *cart) { s_instance = cart; }
+Cart *Cart::instance() { return s_instance; }
+
+QJsonArray Cart::linesArray() const
+{
+    QJsonArray out;
+    for (const QJsonObject &line : m_lines)
+        out.append(line);
+    return out;
+}
+
+QCoro::Task<> Cart::load(Api *api)
+{
+    if (!api->token()) {
+        clear();
+        co_return;
+    }
+    QPointer<Cart> self(this);
+    try {
+        const QJsonObject reply = co_await api->get(QStringLiteral("/api/v1/shop/cart"));
+        if (self && reply.value("cart").isObject())
+            apply(reply.value("cart").toObject());
+    } catch (...) {
+        // A failed refresh keeps the copy; nothing is shown.
+    }
+}
+
+QCoro::Task<std::optional<QString>> Cart::set(Api *api, qint64 productId, std::optional<qint64> variantId,
+                                              double qty)
+{
+    QPointer<Cart> self(this);
+    QJsonObject body;
+    body.insert("product_id", productId);
+    body.insert("qty", qty);
+    if (variantId)
+        body.insert("variant_id", *variantId);
+    try {
+        const QJsonObject reply = co_await api->postJson(QStringLiteral("/api/v1/shop/cart"), body);
+        if (!reply.value("cart").isObject())
+            throw std::runtime_error("no cart");
+        if (self)
+            apply(reply.value("cart").toObject());
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        co_return e.message;
+    } catch (...) {
+        co_return QStringLiteral("Could not reach TALVOR — check your internet connection.");
+    }
+}
+
+double Cart::qtyOf(qint64 productId) const
+{
+    for (const QJsonObject &line : m_lines)
+        if (line.value("product").toObject().value("id").toInteger() == productId)
+            return toD(line.value("qty"));
+    return 0;
+}
+
+void Cart::clear()
+{
+    m_lines.clear();
+    m_total = 0;
+    m_savings = 0;
+    emit changed();
+}
+
+void Cart::apply(const QJsonObject &cart)
+{
+    QList<QJsonObject> lines;
+    for (const QJsonValue &line : cart.value("lines").toArray())
+        if (line.isObject())
+            lines.append(line.toObject());
+    m_lines = std::move(lines);
+    m_total = toD(cart.value("total"));
+    m_savings = toD(cart.value("savings"));
+    emit changed();
+}
+
+QCoro::QmlTask Cart::reload() { return load(Api::instance()); }

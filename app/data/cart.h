@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QCoro/QCoroQmlTask>
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QQmlEngine>
+#include <optional>
+
+class Api;
+
+// The app's copy of the server-side cart; every change goes to the server and its answer replaces the copy.
+class Cart : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QJsonArray lines READ linesArray NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(double total READ total NOTIFY changed)
+    Q_PROPERTY(double savings READ savings NOTIFY changed)
+
+public:
+    explicit Cart(QObject *parent = nullptr);
+
+    static Cart *create(QQmlEngine *, QJSEngine *);
+    static void setInstance(Cart *cart);
+    static Cart *instance();
+
+    const QList<QJsonObject> &lines() const { return m_lines; }
+    QJsonArray linesArray() const;
+    int count() const { return int(m_lines.size()); }
+    double total() const { return m_total; }
+    double savings() const { return m_savings; }
+
+    QCoro::Task<> load(Api *api);
+    QCoro::Task<std::optional<QString>> set(Api *api, qint64 productId, std::optional<qint64> variantId, double qty);
+    Q_INVOKABLE double qtyOf(qint64 productId) const;
+    Q_INVOKABLE void clear();
+    void apply(const QJsonObject &cart);
+
+    Q_INVOKABLE QCoro::QmlTask reload();
+
+signals:
+    void changed();
+
+private:
+    QList<QJsonObject> m_lines;
+    double m_total = 0;
+    double m_savings = 0;
+};

@@ -1,0 +1,76 @@
+#include "money.h"
+
+#include <QLocale>
+#include <cmath>
+
+QString money(double amount)
+{
+    const QString fixed = QString::number(std::fabs(amount), 'f', 2);
+    const qsizetype point = fixed.indexOf(u'.');
+    const QString whole = fixed.left(point);
+    const QString decimals = fixed.mid(point + 1);
+
+    QString grouped = whole;
+    if (whole.size() > 3) {
+        QString head = whole.left(whole.size() - 3);
+        grouped = whole.right(3);
+        while (head.size() >= 3) {
+            grouped.prepend(head.right(2) + u',');
+            head.chop(2);
+        }
+        grouped.prepend(head + u',');
+    }
+    const bool shownAsZero = whole == u"0" && decimals == u"00";
+    QString text = amount < 0 && !shownAsZero ? QStringLiteral("-₹") : QStringLiteral("₹");
+    text += grouped;
+    if (decimals != u"00")
+        text += u'.' + decimals;
+    return text;
+}
+
+double toD(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    QString text;
+    if (value.isString())
+        text = value.toString();
+    else if (value.isBool())
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    bool ok = false;
+    const double parsed = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(parsed) ? parsed : 0;
+}
+
+QString qtyText(double qty)
+{
+    if (qty == std::trunc(qty) && std::fabs(qty) < 1e15)
+        return QString::number(static_cast<qint64>(qty));
+    QString text = QString::number(qty, 'f', 3);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+QDateTime ist(const QDateTime &time)
+{
+    QDateTime shifted = time.toUTC().addSecs(19800);
+    return shifted;
+}
+
+std::optional<QDateTime> istOf(const QString &text)
+{
+    QString iso = text.trimmed();
+    if (iso.size() > 10 && iso.at(10) == u' ')
+        iso[10] = u'T';
+    QDateTime parsed = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!parsed.isValid()) {
+        const QDate date = QDate::fromString(iso, Qt::ISODate);
+        if (!date.isValid())
+            return std::nullopt;
+        parsed = date.startOfDay();
+    }
+    return ist(parsed);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+// Rupee text with Indian digit grouping: 123456.789 -> ₹1,23,456.79; whole amounts drop ".00".
+QString money(double amount);
+
+// Number, or numeric text with surrounding white space, to a number; anything unreadable is 0.
+double toD(const QJsonValue &value);
+
+// Quantity text: whole numbers without decimals, else up to three decimals without trailing zeros.
+QString qtyText(double qty);
+
+// The same instant as wall-clock time in India (UTC+05:30, no daylight saving), as a UTC date-time.
+QDateTime ist(const QDateTime &time);
+
+// ISO 8601 date or date-time (a space may stand for the 'T'), shifted to Indian time; none if unreadable.
+std::optional<QDateTime> istOf(const QString &text);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QTranslator>
+
+// Serves qsTr() in QML from the same catalogue as t(), whatever the context.
+class CatalogueTranslator : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char *context, const char *sourceText, const char *disambiguation = nullptr,
+                      int n = -1) const override;
+    bool isEmpty() const override { return false; }
+};

@@ -1,0 +1,3 @@
+#include "velk_link.h"
+
+QCoro::Task<VelkLinkIn> initialVelkLink() { co_return VelkLinkIn{}; }

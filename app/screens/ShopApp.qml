@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import TalvorHud
+import Talvor
+
+// The root: the first screen follows the session (progress, store chooser, or the shell of the chosen store).
+Item {
+    id: root
+    objectName: "shop-app"
+
+    palette.window: HudTheme.background
+    palette.windowText: HudTheme.onSurface
+    palette.base: HudTheme.field
+    palette.text: HudTheme.onSurface
+    palette.button: HudTheme.chip
+    palette.buttonText: HudTheme.onSurface
+    palette.highlight: HudTheme.accent
+    palette.highlightedText: HudTheme.onAccent
+    palette.placeholderText: HudTheme.muted
+    palette.mid: HudTheme.line
+
+    // A new key means a new first screen: another store builds a fresh shell.
+    readonly property string screenKey: !Session.loaded ? "progress"
+                                      : !Session.hasStore ? "stores" : "shell:" + Session.slug
+
+    Rectangle {
+        anchors.fill: parent
+        color: HudTheme.background
+    }
+
+    VelkPlacesHost {
+        anchors.fill: parent
+        VelkZoom {
+            anchors.fill: parent
+            maxZoom: 4
+            StackView {
+                id: stack
+                objectName: "screen-stack"
+                anchors.fill: parent
+                focus: true
+            }
+        }
+    }
+
+    Component { id: progressScreen; ProgressScreen {} }
+    Component { id: storesScreen; StoresScreen { closeOnPick: false } }
+    Component { id: homeShell; HomeShell {} }
+
+    function showFirstScreen() {
+        const screen = screenKey === "progress" ? progressScreen
+                     : screenKey === "stores" ? storesScreen : homeShell
+        stack.replace(null, screen, {}, StackView.Immediate)
+    }
+    onScreenKeyChanged: showFirstScreen()
+    Component.onCompleted: showFirstScreen()
+}

@@ -1,0 +1,146 @@
+#include "shop_app.h"
+
+#include "api/api.h"
+#include "data/cart.h"
+#include "data/session.h"
+#include "i18n/catalogue_translator.h"
+#include "i18n/i18n.h"
+#include "link/velk_hookup.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <cstdio>
+
+using namespace std::chrono_literals;
+
+LaunchOptions LaunchOptions::parse(const QStringList &args)
+{
+    LaunchOptions options;
+    options.baseUrl = QStringLiteral(TALVOR_BASE_URL);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        auto valueOf = [&](const QString &name) -> std::optional<QString> {
+            if (arg.startsWith(name + u'='))
+                return arg.mid(name.size() + 1);
+            if (arg == name && i + 1 < args.size())
+                return args.at(++i);
+            return std::nullopt;
+        };
+        if (auto url = valueOf(QStringLiteral("--base-url")))
+            options.baseUrl = *url;
+        else if (auto file = valueOf(QStringLiteral("--screenshot")))
+            options.screenshot = *file;
+    }
+    return options;
+}
+
+void prepareToolkit()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("TALVOR"));
+    QCoreApplication::setApplicationName(QStringLiteral("Shop"));
+    QQuickStyle::setStyle(QStringLiteral("TalvorHud"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    QFont::insertSubstitution(QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji"));
+    QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans")));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCoreApplication::installTranslator(new CatalogueTranslator(QCoreApplication::instance()));
+}
+
+ShopApp::ShopApp(QQuickView *view, LaunchOptions options)
+    : QObject(view), m_view(view), m_options(std::move(options))
+{
+}
+
+ShopApp::~ShopApp()
+{
+    Cart::setInstance(nullptr);
+    Session::setInstance(nullptr);
+    Api::setInstance(nullptr);
+}
+
+QCoro::Task<> ShopApp::run()
+{
+    QPointer<ShopApp> self(this);
+    initI18n();
+    applyLanguage();
+    connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &ShopApp::applyLanguage);
+
+    m_client = new QNetworkAccessManager(this);
+    m_api = new Api(m_client, m_options.baseUrl, this);
+    Api::setInstance(m_api);
+    m_session = new Session(m_api, this);
+    Session::setInstance(m_session);
+    m_cart = new Cart(this);
+    Cart::setInstance(m_cart);
+
+    co_await m_session->init();
+    if (!self)
+        co_return;
+    hookUpVelk(m_session);
+
+    QQmlEngine *engine = m_view->engine();
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->setSource(QUrl(QStringLiteral("qrc:/Talvor/screens/ShopApp.qml")));
+    if (m_view->status() == QQuickView::Error) {
+        for (const QQmlError &error : m_view->errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    if (!m_options.screenshot.isEmpty())
+        co_await saveScreenshot();
+}
+
+void ShopApp::applyLanguage()
+{
+    m_view->setTitle(t(QStringLiteral("TALVOR Shop")));
+    if (m_view->engine())
+        m_view->engine()->retranslate();
+}
+
+QCoro::Task<> ShopApp::saveScreenshot()
+{
+    // Settled: the root's first frame is out and the start-up requests have been answered for a moment;
+    // never more than 3 s.
+    QPointer<ShopApp> self(this);
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (clock.elapsed() < 3000) {
+        co_await QCoro::sleepFor(50ms);
+        if (!self)
+            co_return;
+        if (m_api->pending() > 0)
+            quiet.restart();
+        else if (quiet.elapsed() >= 300)
+            break;
+    }
+    m_view->update();
+    co_await qCoro(m_view, &QQuickWindow::frameSwapped, 1s);
+    if (!self)
+        co_return;
+    const QImage image = m_view->grabWindow();
+    if (image.isNull() || !image.save(m_options.screenshot, "PNG")) {
+        std::fprintf(stderr, "Could not write the screenshot to %s\n", qPrintable(m_options.screenshot));
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    QCoreApplication::exit(0);
+}
+
+QCoro::Task<> ShopApp::exitRequested()
+{
+    // Nothing waits for the exit yet; pending work (such as an update to install) hooks in here.
+    co_return;
+}

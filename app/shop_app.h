@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class Api;
+class Cart;
+class QNetworkAccessManager;
+class QQuickView;
+class Session;
+
+// What the command line can change.
+struct LaunchOptions
+{
+    QString baseUrl;    // --base-url URL
+    QString screenshot; // --screenshot FILE
+
+    static LaunchOptions parse(const QStringList &args);
+};
+
+// The running app: the shared models, the start-up order and the exit request.
+class ShopApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    ShopApp(QQuickView *view, LaunchOptions options);
+    ~ShopApp() override;
+
+    // Start-up: translations, the client, the session restore, link wiring, then the root screen.
+    QCoro::Task<> run();
+    // Answers the window's close request; the exit may wait for work that must happen first.
+    QCoro::Task<> exitRequested();
+
+    Api *api() const { return m_api; }
+    Session *session() const { return m_session; }
+
+private:
+    void applyLanguage();
+    QCoro::Task<> saveScreenshot();
+
+    QQuickView *m_view;
+    LaunchOptions m_options;
+    QNetworkAccessManager *m_client = nullptr;
+    Api *m_api = nullptr;
+    Session *m_session = nullptr;
+    Cart *m_cart = nullptr;
+};
+
+// Makes fonts, style, translator and organisation ready before any QML loads.
+void prepareToolkit();

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Templates as T
+import TalvorHud
+
+// A list row: selected rows take the accent, icons are muted.
+T.ItemDelegate {
+    id: control
+    property string iconName
+    property string subtitle
+
+    implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(48, implicitContentHeight + topPadding + bottomPadding)
+    padding: 12
+    spacing: 14
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
+    Accessible.onPressAction: control.clicked()
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    contentItem: Row {
+        spacing: control.spacing
+        Icon {
+            visible: control.iconName !== ""
+            name: control.iconName
+            color: control.highlighted ? HudTheme.accent : HudTheme.muted
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            width: control.availableWidth - (control.iconName !== "" ? 24 + control.spacing : 0)
+            Text {
+                width: parent.width
+                text: control.text
+                color: control.highlighted ? HudTheme.accent : HudTheme.onSurface
+                font.pixelSize: 15
+                elide: Text.ElideRight
+            }
+            Text {
+                width: parent.width
+                visible: control.subtitle !== ""
+                text: control.subtitle
+                color: HudTheme.muted
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+        }
+    }
+    background: Rectangle {
+        color: control.highlighted ? HudTheme.alpha(HudTheme.accent, 0.10)
+                                   : (control.down || control.hovered ? HudTheme.alpha(HudTheme.onSurface, 0.05) : "transparent")
+        border.width: control.visualFocus ? 1 : 0
+        border.color: HudTheme.accent
+    }
+}

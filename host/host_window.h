@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QQuickView>
+
+#include "app_entry.h"
+
+// The one top-level window. It is shown only once its first frame is drawn, and its close
+// request goes to the app logic, which answers when the window may close.
+class HostWindow : public QQuickView
+{
+    Q_OBJECT
+
+public:
+    explicit HostWindow(TalvorAppExitRequest exitRequest = nullptr);
+
+    // Title, origin and size in logical pixels; Qt scales them for the monitor's DPI.
+    bool create(const QString &title, const QPoint &origin, const QSize &size);
+    void setExitRequest(TalvorAppExitRequest exitRequest) { m_exitRequest = exitRequest; }
+    bool firstFrameShown() const { return m_firstFrameShown; }
+
+signals:
+    void firstFrameDrawn();
+    void exitAsked();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    static void allowExit(void *context);
+
+    TalvorAppExitRequest m_exitRequest;
+    bool m_firstFrameShown = false;
+    bool m_exitAsked = false;
+    bool m_exitAllowed = false;
+};

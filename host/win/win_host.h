@@ -1,0 +1,34 @@
+#pragma once
+
+// Windows services of the host, kept free of Qt so they compile on their own.
+namespace winhost {
+
+// Output goes to the console the program was started from; under a debugger without one, a new console opens.
+void attachConsole();
+
+// COM for this thread as a single-threaded apartment, for the window's lifetime.
+class ComApartment
+{
+public:
+    ComApartment();
+    ~ComApartment();
+    ComApartment(const ComApartment &) = delete;
+    ComApartment &operator=(const ComApartment &) = delete;
+
+private:
+    bool m_initialised = false;
+};
+
+// Scales the non-client area with the monitor's DPI where Windows offers it (loaded by name).
+void enableNonClientDpiScaling(void *hwnd);
+
+// Dark title bar exactly when "AppsUseLightTheme" is 0; unchanged when the value cannot be read.
+void applyTitleBarTheme(void *hwnd);
+
+// Whether `msg` (a MSG*) tells `hwnd` that the colourisation changed.
+bool isColourisationChange(void *msg, void *hwnd);
+
+// The user's app mode: 1 light, 0 dark, -1 unreadable.
+int appsUseLightTheme();
+
+} // namespace winhost
