@@ -1,0 +1,181 @@
+#include "api/api.h"
+#include "fake_server.h"
+
+#include "await_task.h"
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QTemporaryFile>
+#include <QTest>
+
+class TestApi : public QObject
+{
+    Q_OBJECT
+
+    QNetworkAccessManager m_client;
+
+private slots:
+    void absolute_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("https") << "https://cdn.example/a.png" << "https://cdn.example/a.png";
+        QTest::newRow("http") << "http://cdn.example/a.png" << "http://cdn.example/a.png";
+        QTest::newRow("relative") << "img/a.png" << "http://host:1/img/a.png";
+        QTest::newRow("rooted") << "/img/a.png" << "http://host:1/img/a.png";
+        QTest::newRow("scheme compared case-sensitively") << "HTTP://x/y" << "http://host:1/HTTP://x/y";
+    }
+    void absolute()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, url);
+        Api api(&m_client, "http://host:1/");
+        QCOMPARE(api.abs(path), url);
+    }
+
+    void uri_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Query>("query");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("empty value sends no query") << "/api/v1/shop/stores" << Query{{"q", ""}}
+                                                    << "http://h/api/v1/shop/stores";
+        QTest::newRow("keys in order") << "/p" << Query{{"store", "veg"}, {"page", "2"}} << "http://h/p?store=veg&page=2";
+        QTest::newRow("path key replaced in place") << "/p?sort=newest&store=a" << Query{{"store", "b"}, {"q", "x"}}
+                                                    << "http://h/p?sort=newest&store=b&q=x";
+        QTest::newRow("empty value removes a path entry") << "/p?a=1&b=2" << Query{{"a", ""}} << "http://h/p?b=2";
+        QTest::newRow("only empty entries keep the path as written") << "/p?a=" << Query{} << "http://h/p?a=";
+        QTest::newRow("form encoding") << "/p" << Query{{"q", "basmati rice & dal"}}
+                                       << "http://h/p?q=basmati+rice+%26+dal";
+        QTest::newRow("unicode") << "/p" << Query{{"q", "दाल"}} << "http://h/p?q=%E0%A4%A6%E0%A4%BE%E0%A4%B2";
+    }
+    void uri()
+    {
+        QFETCH(QString, path);
+        QFETCH(Query, query);
+        QFETCH(QString, url);
+        Api api(&m_client, "http://h");
+        QCOMPARE(api.uri(path, query).toString(QUrl::FullyEncoded), url);
+    }
+
+    void headers()
+    {
+        Api api(&m_client, "http://h");
+        QCOMPARE(api.headers(), (Headers{{"Accept", "application/json"}}));
+        api.setToken(QString());
+        QCOMPARE(api.headers(), (Headers{{"Accept", "application/json"}, {"Authorization", "Bearer "}}));
+        api.setToken(QStringLiteral("t0k"));
+        QCOMPARE(api.headers().last(), (QPair<QByteArray, QByteArray>{"Authorization", "Bearer t0k"}));
+    }
+
+    void decode_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("thrown"); // 0: no exception
+        QTest::addColumn<QString>("message");
+        QTest::newRow("list") << 200 << QByteArray("[1,2]") << 0 << "";
+        QTest::newRow("empty") << 200 << QByteArray("") << 0 << "";
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << 0 << "";
+        QTest::newRow("redirect counts as success") << 304 << QByteArray("") << 0 << "";
+        QTest::newRow("error text") << 422 << QByteArray(R"({"error":"Mobile must have 10 digits."})") << 422
+                                    << "Mobile must have 10 digits.";
+        QTest::newRow("detail only") << 422 << QByteArray(R"({"detail":"Bad pincode."})") << 422 << "Bad pincode.";
+        QTest::newRow("empty body") << 422 << QByteArray("") << 422 << "Something went wrong (422).";
+        QTest::newRow("null error takes detail") << 400 << QByteArray(R"({"error":null,"detail":"Use 6 digits."})")
+                                                 << 400 << "Use 6 digits.";
+        QTest::newRow("number error in text form") << 500 << QByteArray(R"({"error":42})") << 500 << "42";
+        QTest::newRow("latin-1 body is no JSON") << 500 << QByteArray("{\"error\":\"caf\xe9\"}") << 500
+                                                 << "Something went wrong (500).";
+    }
+    void decode()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, thrown);
+        QFETCH(QString, message);
+        try {
+            const QJsonObject object = Api::decode(status, body);
+            QCOMPARE(thrown, 0);
+            QVERIFY(object.isEmpty());
+        } catch (const ApiException &e) {
+            QCOMPARE(e.status, thrown);
+            QCOMPARE(e.message, message);
+        }
+    }
+
+    void requestsCarryHeadersQueryAndBody()
+    {
+        FakeServer server;
+        server.on("GET", "/api/v1/shop/home", 200, QJsonObject{{"store", QJsonObject{{"slug", "veg"}}}});
+        server.on("POST", "/api/v1/shop/cart", 200, QJsonObject{{"cart", QJsonObject()}});
+        Api api(&m_client, server.base());
+
+        const QJsonObject home = awaitTask(api.get("/api/v1/shop/home", {{"store", "veg"}}));
+        QCOMPARE(home.value("store").toObject().value("slug").toString(), "veg");
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests[0].rawQuery, "store=veg");
+        QCOMPARE(server.requests[0].header("Accept"), "application/json");
+        QVERIFY(!server.requests[0].hasHeader("Authorization"));
+
+        api.setToken(QStringLiteral("abc"));
+        awaitTask(api.postJson("/api/v1/shop/cart", QJsonObject{{"product_id", 7}, {"qty", 2.5}}));
+        const FakeServer::Request &post = server.requests[1];
+        QCOMPARE(post.header("Authorization"), "Bearer abc");
+        QCOMPARE(post.header("Content-Type"), "application/json; charset=utf-8");
+        QCOMPARE(post.json().value("qty").toDouble(), 2.5);
+        QCOMPARE(api.pending(), 0);
+    }
+
+    void errorStatusRaisesApiException()
+    {
+        FakeServer server;
+        server.on("POST", "/api/v1/shop/login", 401, QJsonObject{{"error", "Wrong password."}});
+        Api api(&m_client, server.base());
+        try {
+            awaitTask(api.postJson("/api/v1/shop/login", {}));
+            QFAIL("no exception");
+        } catch (const ApiException &e) {
+            QCOMPARE(e.status, 401);
+            QCOMPARE(e.message, "Wrong password.");
+        }
+    }
+
+    void networkFailureIsNotAnApiException()
+    {
+        quint16 closedPort;
+        {
+            FakeServer gone;
+            closedPort = QUrl(gone.base()).port();
+        }
+        Api api(&m_client, QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+        QVERIFY_THROWS_EXCEPTION(NetworkException, awaitTask(api.get("/api/v1/shop/stores")));
+    }
+
+    void uploadSendsFieldsAndFiles()
+    {
+        FakeServer server;
+        server.on("POST", "/api/v1/shop/orders/5/return", 200, QJsonObject{{"ok", true}});
+        QTemporaryFile photo;
+        QVERIFY(photo.open());
+        photo.write("PHOTO-BYTES");
+        photo.flush();
+        Api api(&m_client, server.base());
+        const UploadFile file{QStringLiteral("bad \"name\".jpg"), photo.fileName()};
+        const QJsonObject reply = awaitTask(
+            api.upload("/api/v1/shop/orders/5/return", {{"reason", "Damaged"}}, {{"photos", file}, {"photos", file}}));
+        QCOMPARE(reply.value("ok").toBool(), true);
+        const FakeServer::Request &sent = server.requests.at(0);
+        QVERIFY(sent.header("Content-Type").startsWith("multipart/form-data; boundary="));
+        QVERIFY(sent.body.contains("name=\"reason\"\r\n\r\nDamaged"));
+        QCOMPARE(sent.body.count("filename=\"bad %22name%22.jpg\""), 2);
+        QCOMPARE(sent.body.count("PHOTO-BYTES"), 2);
+
+        const UploadFile missing{QStringLiteral("x.jpg"), QStringLiteral("/nonexistent/x.jpg")};
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 awaitTask(api.upload("/api/v1/shop/orders/5/return", {}, {{"photos", missing}})));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApi)
+#include "test_api.moc"

@@ -1,0 +1,254 @@
+#include "api/api.h"
+#include "data/session.h"
+#include "fake_server.h"
+#include "platform/preferences.h"
+#include "platform/secret_store.h"
+#include "test_env.h"
+
+#include "await_task.h"
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QJsonObject kAsha{{"name", "Asha"}, {"email", "asha@example.in"}};
+
+QString json(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
+
+QJsonObject storeEntry(const QString &slug)
+{
+    return QJsonObject{{"slug", slug}, {"name", slug.toUpper()}, {"tagline", "Fresh"}, {"extra", 1}};
+}
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+    QNetworkAccessManager m_client;
+
+    // Lets background requests (the account refresh) finish.
+    static void settle(Api &api)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(api.pending(), 0, 5000);
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void firstStartIsEmptyAndQuiet()
+    {
+        TestEnv env;
+        FakeServer server;
+        Api api(&m_client, server.base());
+        Session session(&api);
+        QSignalSpy changed(&session, &Session::changed);
+        awaitTask(session.init());
+        QVERIFY(session.loaded());
+        QVERIFY(!session.hasStore());
+        QCOMPARE(session.slug(), "root");
+        QCOMPARE(session.storeName(), "");
+        QVERIFY(!api.token());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(server.requests.size(), 0);
+    }
+
+    void restoresSavedStoreTokenAndAccountThenRefreshes()
+    {
+        TestEnv env;
+        FakeServer server;
+        server.on("GET", "/api/v1/shop/me", 200, QJsonObject{{"me", QJsonObject{{"name", "Asha R"}}}});
+        Preferences::setText("shop.store", json(storeEntry("veg")));
+        Preferences::setText("shop.me.veg", json(kAsha));
+        env.secrets().values.insert("shop.tokens", json({{"veg", "tok-veg"}}));
+
+        Api api(&m_client, server.base());
+        Session session(&api);
+        awaitTask(session.init());
+        QCOMPARE(session.slug(), "veg");
+        QCOMPARE(*api.token(), "tok-veg");
+        QCOMPARE(session.name(), "Asha"); // saved record before the refresh answers
+        QVERIFY(session.signedIn());
+        settle(api);
+        QCOMPARE(server.requestsTo("/api/v1/shop/me").size(), 1);
+        QCOMPARE(server.requests[0].header("Authorization"), "Bearer tok-veg");
+        QCOMPARE(session.name(), "Asha R");
+        QCOMPARE(QJsonDocument::fromJson(Preferences::text("shop.me.veg")->toUtf8()).object().value("name"), "Asha R");
+    }
+
+    void tokensMoveOutOfThePreferenceStore()
+    {
+        TestEnv env;
+        FakeServer server;
+        Preferences::setText("shop.store", json(storeEntry("veg")));
+        Preferences::setText("shop.tokens", json({{"veg", "old"}}));
+        Api api(&m_client, server.base());
+        Session session(&api);
+        awaitTask(session.init());
+        QCOMPARE(*api.token(), "old");
+        QVERIFY(!Preferences::text("shop.tokens"));
+        QCOMPARE(env.secrets().values.value("shop.tokens"), json({{"veg", "old"}}));
+        settle(api);
+    }
+
+    void tokensLeaveTheClearEvenWithoutSecretStore()
+    {
+        TestEnv env;
+        env.secrets().available = false;
+        FakeServer server;
+        Preferences::setText("shop.store", json(storeEntry("veg")));
+        Preferences::setText("shop.tokens", json({{"veg", "old"}}));
+        Api api(&m_client, server.base());
+        Session session(&api);
+        awaitTask(session.init());
+        QCOMPARE(*api.token(), "old"); // kept for this run
+        QVERIFY(!Preferences::text("shop.tokens"));
+        settle(api);
+    }
+
+    void damagedEntriesRestoreNothingFromThere()
+    {
+        TestEnv env;
+        FakeServer server;
+        Preferences::setText("shop.store", json(storeEntry("veg")));
+        env.secrets().values.insert("shop.tokens", "[not an object]");
+        Api api(&m_client, server.base());
+        Session session(&api);
+        awaitTask(session.init());
+        QVERIFY(session.loaded());
+        QCOMPARE(session.slug(), "veg");
+        QVERIFY(!api.token());
+        QCOMPARE(server.requests.size(), 0);
+    }
+
+    void switchingStoresKeepsEachStoresAccount()
+    {
+        TestEnv env;
+        FakeServer server;
+        server.on("POST", "/api/v1/shop/login", 200, QJsonObject{{"token", "tok-a"}, {"me", kAsha}});
+        server.on("GET", "/api/v1/shop/me", 200, QJsonObject{{"me", kAsha}});
+        Api api(&m_client, server.base());
+        Session session(&api);
+        awaitTask(session.init());
+
+        awaitTask(session.openStore(storeEntry("a")));
+        QCOMPARE(session.store()->keys(), (QStringList{"logo", "name", "slug", "tagline"}));
+        QCOMPARE(session.store()->value("logo").toString(), "");
+        const auto failed = awaitTask(session.signIn("  asha@example.in ", " secret "));
+        QVERIFY(!failed);
+        const QJsonObject sent = server.requestsTo("/api/v1/shop/login").at(0).json();
+        QCOMPARE(sent.value("login").toString(), "asha@example.in");
+        QCOMPARE(sent.value("password").toString(), " secret ");
+        QCOMPARE(sent.value("store").toString(), "a");
+        QVERIFY(session.signedIn());
+
+        awaitTask(session.openStore(storeEntry("b")));
+        QVERIFY(!session.signedIn());
+        QVERIFY(!api.token());
+
+        awaitTask(session.openStore(storeEntry("a")));
+        QVERIFY(session.signedIn()); // at once, from the saved record
+        QCOMPARE(*api.token(), "tok-a");
+        settle(api);
+        QCOMPARE(server.requestsTo("/api/v1/shop/me").size(), 1);
+    }
+
+    void refreshFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("401 signs out") << 401 << true;
+        QTest::newRow("500 keeps the account") << 500 << false;
+        QTest::newRow("network failure keeps the account") << 0 << false;
+    }
+    void refreshFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, signedOut);
+        TestEnv env;
+        FakeServer server;
+        server.on("GET", "/api/v1/shop/me", status ? status : 200, QJsonObject{{"error", "Not signed in."}});
+        Preferences::setText("shop.store", json(storeEntry("veg")));
+        Preferences::setText("shop.me.veg", json(kAsha));
+        Preferences::setText("shop.me.other", json(kAsha));
+        env.secrets().values.insert("shop.tokens", json({{"veg", "tok-veg"}, {"other", "tok-other"}}));
+
+        QNetworkAccessManager client;
+        Api api(&client, status ? server.base() : QStringLiteral("http://127.0.0.1:1"));
+        Session session(&api);
+        awaitTask(session.init());
+        QVERIFY(session.signedIn());
+        settle(api);
+        QTest::qWait(50);
+        QCOMPARE(!session.signedIn(), signedOut);
+        QCOMPARE(!Preferences::text("shop.me.veg"), signedOut);
+        QVERIFY(Preferences::text("shop.me.other")); // other stores untouched
+        QVERIFY(session.tokens().contains("other"));
+        QCOMPARE(session.hasStore(), true);
+    }
+
+    void signInOutcomes()
+    {
+        TestEnv env;
+        FakeServer server;
+        Api api(&m_client, server.base());
+        Session session(&api);
+        awaitTask(session.init());
+        awaitTask(session.openStore(storeEntry("veg")));
+
+        server.on("POST", "/api/v1/shop/login", 401, QJsonObject{{"error", "Wrong login or password."}});
+        QCOMPARE(awaitTask(session.signIn("x", "y")).value_or(""), "Wrong login or password.");
+
+        server.on("POST", "/api/v1/shop/login", 200, QJsonObject{{"me", kAsha}});
+        QVERIFY(!awaitTask(session.signIn("x", "y")));
+        QVERIFY(session.me());
+        QVERIFY(!session.signedIn()); // no token came
+
+        server.on("POST", "/api/v1/shop/register", 200, QJsonObject{{"token", "t"}, {"me", "not an object"}});
+        QCOMPARE(awaitTask(session.registerAccount(" Asha ", " 98765 43210 ", "", "pw")).value_or(""),
+                 "Could not reach TALVOR — check your internet connection.");
+        const QJsonObject sent = server.requestsTo("/api/v1/shop/register").at(0).json();
+        QCOMPARE(sent.value("name").toString(), "Asha");
+        QCOMPARE(sent.value("phone").toString(), "98765 43210");
+    }
+
+    void storeInfoMergesOnlyForTheChosenStore()
+    {
+        TestEnv env;
+        FakeServer server;
+        Api api(&m_client, server.base());
+        Session session(&api);
+        awaitTask(session.init());
+        awaitTask(session.openStore(storeEntry("veg")));
+        QSignalSpy changed(&session, &Session::changed);
+
+        session.storeInfo(QJsonObject{{"slug", "other"}, {"tagline", "Nope"}});
+        QCOMPARE(session.store()->value("tagline").toString(), "Fresh");
+
+        session.storeInfo(QJsonObject{{"slug", "veg"}, {"tagline", "New"}, {"phone", "080"}});
+        QCOMPARE(session.store()->value("tagline").toString(), "New");
+        QCOMPARE(changed.size(), 0);
+        const QJsonObject saved = QJsonDocument::fromJson(Preferences::text("shop.store")->toUtf8()).object();
+        QCOMPARE(saved.value("phone").toString(), "080");
+    }
+
+    void sessionGoneMidRequestChangesNothing()
+    {
+        TestEnv env;
+        FakeServer server;
+        server.on("POST", "/api/v1/shop/login", {200, R"({"token":"t","me":{"name":"A"}})", "application/json", 200});
+        Api api(&m_client, server.base());
+        auto *session = new Session(&api);
+        awaitTask(session->init());
+        awaitTask(session->openStore(storeEntry("veg")));
+        auto task = session->signIn("a", "b");
+        delete session;
+        QCOMPARE(awaitTask(std::move(task)), std::nullopt);
+        QVERIFY(!api.token());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "test_session.moc"
