@@ -42,6 +42,21 @@ Item {
         }
     }
 
+    SnackHost {
+        anchors.fill: parent
+    }
+
+    Connections {
+        target: Navigator
+        function onPushRequested(screen, properties) {
+            stack.push(Qt.resolvedUrl(screen + ".qml"), properties)
+        }
+        function onPopRequested() {
+            if (stack.depth > 1)
+                stack.pop()
+        }
+    }
+
     Component { id: progressScreen; ProgressScreen {} }
     Component { id: storesScreen; StoresScreen { closeOnPick: false } }
     Component { id: homeShell; HomeShell {} }

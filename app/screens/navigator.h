@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariantMap>
+
+// Screen navigation for C++ states and QML views alike; the root's StackView carries it out.
+// `screen` is the QML file name without ".qml" under screens/ (for example "ProductScreen").
+class Navigator : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static Navigator *instance();
+    static Navigator *create(QQmlEngine *, QJSEngine *);
+
+    Q_INVOKABLE void push(const QString &screen, const QVariantMap &properties = {});
+    Q_INVOKABLE void pop();
+
+signals:
+    void pushRequested(const QString &screen, const QVariantMap &properties);
+    void popRequested();
+};

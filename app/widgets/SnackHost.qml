@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import TalvorHud
+import Talvor
+
+// Shows Notices at the foot of the window: floating, radius 12, accent outline; closes by itself
+// after four seconds unless the notice is persistent.
+Item {
+    id: host
+    property string text
+    property string actionLabel
+    property string actionId
+    property bool persistent
+
+    function close() { box.opacity = 0 }
+
+    Connections {
+        target: Notices
+        function onShown(text, actionLabel, actionId, persistent) {
+            host.text = text
+            host.actionLabel = actionLabel
+            host.actionId = actionId
+            host.persistent = persistent
+            box.opacity = 1
+            if (persistent) timer.stop(); else timer.restart()
+        }
+    }
+    Timer {
+        id: timer
+        interval: 4000
+        onTriggered: host.close()
+    }
+
+    Rectangle {
+        id: box
+        objectName: "snack"
+        opacity: 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 180 } }
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 84 }
+        width: Math.min(parent.width - 24, row.implicitWidth + 32)
+        height: row.implicitHeight + 24
+        radius: 12
+        color: HudTheme.snack
+        border.color: HudTheme.alpha(HudTheme.accent, 0.5)
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: host.text
+
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 12
+            Label {
+                width: Math.min(implicitWidth, box.parent.width - 80 - (action.visible ? action.width : 0))
+                anchors.verticalCenter: parent.verticalCenter
+                text: host.text
+                color: HudTheme.onSnack
+                wrapMode: Text.Wrap
+            }
+            Button {
+                id: action
+                objectName: "snack-action"
+                visible: host.actionLabel !== ""
+                kind: "text"
+                text: host.actionLabel
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: {
+                    host.close()
+                    Notices.actionTriggered(host.actionId)
+                }
+            }
+        }
+    }
+}
