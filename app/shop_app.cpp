@@ -45,6 +45,10 @@ LaunchOptions LaunchOptions::parse(const QStringList &args)
 
 void prepareToolkit()
 {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     QCoreApplication::setOrganizationName(QStringLiteral("TALVOR"));
     QCoreApplication::setApplicationName(QStringLiteral("Shop"));
     QQuickStyle::setStyle(QStringLiteral("TalvorHud"));

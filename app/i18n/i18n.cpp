@@ -90,7 +90,7 @@ bool loadCatalogue(const QByteArray &json)
 
 void initI18n()
 {
-    QFile asset(QStringLiteral(":/assets/i18n.json"));
+    QFile asset(QStringLiteral(":/Talvor/assets/i18n.json"));
     if (!asset.open(QIODevice::ReadOnly) || !loadCatalogue(asset.readAll()))
         loadCatalogue({});
     const std::optional<QString> saved = Preferences::text(QStringLiteral("app_lang"));

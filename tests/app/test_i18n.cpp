@@ -86,6 +86,17 @@ private slots:
         QCoreApplication::removeTranslator(&translator);
     }
 
+    void shippedCatalogueCoversEveryLanguage()
+    {
+        TestEnv env;
+        initI18n();
+        for (const AppLanguage &language : appLanguages()) {
+            setLang(language.code);
+            if (language.code != u"en")
+                QVERIFY2(t("Cart") != "Cart", qPrintable(language.code));
+        }
+    }
+
     void languageTable()
     {
         QCOMPARE(appLanguages().size(), 17);
