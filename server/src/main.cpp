@@ -1,0 +1,50 @@
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <thread>
+
+#include "options.h"
+#include "platform.h"
+
+int main(int argc, char** argv) {
+    const auto parsed = talvor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) {
+        std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+        return parsed.exitCode;
+    }
+
+    // Block the stop signals in every thread; one thread waits for them and stops the server.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        talvor::Platform platform(*parsed.options);
+        if (platform.bind() < 0) {
+            std::fprintf(stderr, "talvor-platform: cannot listen on %s port %d\n", parsed.options->host.c_str(),
+                         parsed.options->port);
+            return 1;
+        }
+        std::cout << platform.address() << std::endl;
+
+        std::thread waiter([&] {
+            int sig = 0;
+            sigwait(&stopSignals, &sig);
+            platform.stop();
+        });
+        const bool ok = platform.run();
+        // Serving ended on its own: wake the waiter so it can be joined.
+        pthread_kill(waiter.native_handle(), SIGTERM);
+        waiter.join();
+        std::fprintf(stderr, "talvor-platform: stopped\n");
+        return ok ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "talvor-platform: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvor {
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 8470;
+    std::filesystem::path data;
+    std::filesystem::path staticDir;
+    std::string publicUrl;       // base of the links we hand out; derived from host:port when empty
+    bool quiet = false;          // no request log
+    int threads = 64;            // one per concurrent connection (keep-alive holds a worker)
+    int linkTtlSeconds = 15 * 60;
+    bool fastHash = false;       // test runs only: cheap password hashing
+};
+
+struct ParseResult {
+    std::optional<Options> options;  // empty: exit with `exitCode` after printing `message`
+    int exitCode = 0;
+    std::string message;
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+
+std::string helpText();
+
+}  // namespace talvor

@@ -1,0 +1,136 @@
+#include "platform.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include <sqlite3.h>
+
+#include "routes.h"
+#include "security.h"
+#include "seed.h"
+#include "shop.h"
+
+namespace talvor {
+namespace {
+
+constexpr size_t kMaxBody = 1024 * 1024;
+
+thread_local std::chrono::steady_clock::time_point requestStart;
+thread_local bool requestTimed = false;
+std::mutex logMutex;
+
+std::string defaultError(int status) {
+    switch (status) {
+        case 400: return "The request is not valid.";
+        case 404: return "Not found.";
+        case 405: return "This method is not allowed here.";
+        case 413: return "The request is too large.";
+        case 414: return "The address is too long.";
+        default: return status >= 500 ? "Something went wrong on our side." : "The request could not be handled.";
+    }
+}
+
+}  // namespace
+
+Platform::Platform(Options options) : options_(std::move(options)) {
+    initCrypto();
+    namespace fs = std::filesystem;
+    fs::create_directories(options_.data);
+    fs::permissions(options_.data, fs::perms::owner_all, fs::perm_options::replace);
+    if (options_.staticDir.empty()) options_.staticDir = TALVOR_DEFAULT_STATIC_DIR;
+
+    ctx_ = std::make_unique<Context>(options_, options_.data / "talvor.db",
+                                     loadOrCreateSecret(options_.data / "secret.key"));
+    ctx_->db.createSchema();
+    if (seedIfEmpty(ctx_->db, options_.fastHash)) std::fprintf(stderr, "Seeded demo stores in %s\n", options_.data.c_str());
+
+    auto& svr = server_;
+    const int threads = options_.threads;
+    svr.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    svr.set_payload_max_length(kMaxBody);
+    svr.set_tcp_nodelay(true);
+    svr.set_keep_alive_max_count(100000);
+    svr.set_read_timeout(10);
+    svr.set_write_timeout(10);
+
+    svr.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        requestStart = std::chrono::steady_clock::now();
+        requestTimed = true;
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    if (!options_.quiet) {
+        // Method, path (never the query, which may carry a signature), status and time.
+        svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            char ms[32] = "-";
+            if (requestTimed)
+                std::snprintf(ms, sizeof ms, "%.1fms",
+                              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStart)
+                                  .count());
+            requestTimed = false;
+            std::lock_guard lock(logMutex);
+            std::fprintf(stderr, "%s %s %d %s\n", req.method.c_str(), req.path.c_str(), res.status, ms);
+        });
+    }
+    svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty()) sendError(res, res.status, defaultError(res.status));
+    });
+    svr.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        try {
+            std::rethrow_exception(ep);
+        } catch (const ApiError& e) {
+            sendError(res, e.status, e.what());
+        } catch (const nlohmann::json::exception&) {
+            sendError(res, 400, "The request has a member of the wrong type.");
+        } catch (const SQLite::Exception& e) {
+            const bool busy = e.getErrorCode() == SQLITE_BUSY || e.getErrorCode() == SQLITE_LOCKED;
+            std::fprintf(stderr, "database error on %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+            sendError(res, busy ? 503 : 500, busy ? "The server is busy. Please try again." : defaultError(500));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "error on %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+            sendError(res, 500, defaultError(500));
+        } catch (...) {
+            sendError(res, 500, defaultError(500));
+        }
+    });
+
+    if (std::filesystem::is_directory(options_.staticDir))
+        svr.set_mount_point("/static", options_.staticDir.string(), {{"X-Content-Type-Options", "nosniff"}});
+
+    registerCatalogRoutes(svr, *ctx_);
+    registerAccountRoutes(svr, *ctx_);
+    registerWebRoutes(svr, *ctx_);
+}
+
+Platform::~Platform() = default;
+
+int Platform::bind() {
+    port_ = options_.port == 0 ? server_.bind_to_any_port(options_.host)
+                               : (server_.bind_to_port(options_.host, options_.port) ? options_.port : -1);
+    if (port_ < 0) return -1;
+    ::listen(server_.listeningSocket(), SOMAXCONN);
+    if (!options_.publicUrl.empty()) {
+        ctx_->publicUrl = options_.publicUrl;
+    } else {
+        std::string host = options_.host;
+        if (host == "0.0.0.0" || host == "::") host = "127.0.0.1";
+        if (host.find(':') != std::string::npos) host = "[" + host + "]";
+        ctx_->publicUrl = "http://" + host + ":" + std::to_string(port_);
+    }
+    return port_;
+}
+
+bool Platform::run() { return server_.listen_after_bind(); }
+
+void Platform::stop() { server_.stop(); }
+
+std::string Platform::address() const {
+    std::string host = options_.host;
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    return "http://" + host + ":" + std::to_string(port_);
+}
+
+}  // namespace talvor

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+
+#include "options.h"
+
+namespace talvor {
+
+struct Context;
+
+// The whole server: data folder, routes and the listening socket.
+// httplib listens with a backlog of 5; a burst of new connections then waits a second for SYN
+// retransmits. Reaching the listening socket lets us raise it.
+class ListeningServer : public httplib::Server {
+public:
+    socket_t listeningSocket() const { return svr_sock_; }
+};
+
+class Platform {
+public:
+    explicit Platform(Options options);  // opens (and on first start seeds) the data folder
+    ~Platform();
+
+    // Binds the socket; returns the port, or -1 when the address cannot be used.
+    int bind();
+    // Serves until stop(); returns false when serving failed.
+    bool run();
+    void stop();
+    std::string address() const;
+
+private:
+    Options options_;
+    std::unique_ptr<Context> ctx_;
+    ListeningServer server_;
+    int port_ = -1;
+};
+
+}  // namespace talvor

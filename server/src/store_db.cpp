@@ -1,0 +1,129 @@
+#include "store_db.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <memory>
+
+namespace talvor {
+namespace {
+
+std::atomic<std::uint64_t> nextDbId{1};
+
+struct ThreadConn {
+    std::uint64_t owner = 0;
+    std::unique_ptr<SQLite::Database> db;
+};
+thread_local ThreadConn threadConn;
+
+const char* kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS stores(
+  id INTEGER PRIMARY KEY, slug TEXT NOT NULL UNIQUE, name TEXT NOT NULL, tagline TEXT NOT NULL,
+  kind TEXT NOT NULL, city TEXT NOT NULL, address TEXT NOT NULL, phone TEXT NOT NULL,
+  email TEXT NOT NULL, hours TEXT NOT NULL, colour TEXT NOT NULL,
+  pin_prefixes TEXT NOT NULL, delivery_days INTEGER NOT NULL,
+  free_delivery_above INTEGER NOT NULL, delivery_fee INTEGER NOT NULL, order_prefix TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS categories(
+  id INTEGER PRIMARY KEY, store_id INTEGER NOT NULL REFERENCES stores(id), name TEXT NOT NULL,
+  position INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS products(
+  id INTEGER PRIMARY KEY, store_id INTEGER NOT NULL REFERENCES stores(id),
+  category_id INTEGER NOT NULL REFERENCES categories(id), name TEXT NOT NULL, brand TEXT NOT NULL,
+  size TEXT NOT NULL, price INTEGER NOT NULL, mrp INTEGER NOT NULL, stock INTEGER,
+  description TEXT NOT NULL, picture INTEGER NOT NULL, created_at TEXT NOT NULL,
+  rating_sum INTEGER NOT NULL DEFAULT 0, rating_count INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS products_store ON products(store_id, category_id);
+CREATE TABLE IF NOT EXISTS variants(
+  id INTEGER PRIMARY KEY, product_id INTEGER NOT NULL REFERENCES products(id), name TEXT NOT NULL,
+  price INTEGER NOT NULL, mrp INTEGER NOT NULL, position INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS variants_product ON variants(product_id);
+CREATE TABLE IF NOT EXISTS accounts(
+  id INTEGER PRIMARY KEY, store_id INTEGER NOT NULL REFERENCES stores(id), name TEXT NOT NULL,
+  phone TEXT NOT NULL, email TEXT, password_hash TEXT NOT NULL, points INTEGER NOT NULL DEFAULT 0,
+  trade INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL,
+  UNIQUE(store_id, phone), UNIQUE(store_id, email));
+CREATE TABLE IF NOT EXISTS addresses(
+  id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL REFERENCES accounts(id), label TEXT NOT NULL,
+  line TEXT NOT NULL, city TEXT NOT NULL, pincode TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS tokens(
+  hash TEXT PRIMARY KEY, account_id INTEGER NOT NULL REFERENCES accounts(id),
+  created_at INTEGER NOT NULL, revoked_at INTEGER);
+CREATE TABLE IF NOT EXISTS web_sessions(
+  hash TEXT PRIMARY KEY, account_id INTEGER NOT NULL REFERENCES accounts(id),
+  expires_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS password_resets(
+  hash TEXT PRIMARY KEY, account_id INTEGER NOT NULL REFERENCES accounts(id),
+  expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS outbox(
+  id INTEGER PRIMARY KEY, store_id INTEGER NOT NULL, to_addr TEXT NOT NULL, subject TEXT NOT NULL,
+  body TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS cart_lines(
+  account_id INTEGER NOT NULL REFERENCES accounts(id), product_id INTEGER NOT NULL REFERENCES products(id),
+  variant_id INTEGER NOT NULL, qty_milli INTEGER NOT NULL, added_at INTEGER NOT NULL,
+  PRIMARY KEY(account_id, product_id, variant_id));
+CREATE TABLE IF NOT EXISTS wishlist(
+  account_id INTEGER NOT NULL REFERENCES accounts(id), product_id INTEGER NOT NULL REFERENCES products(id),
+  added_at INTEGER NOT NULL, PRIMARY KEY(account_id, product_id));
+CREATE TABLE IF NOT EXISTS reviews(
+  id INTEGER PRIMARY KEY, product_id INTEGER NOT NULL REFERENCES products(id), account_id INTEGER,
+  author TEXT NOT NULL, rating INTEGER NOT NULL, title TEXT NOT NULL, body TEXT NOT NULL,
+  created_at TEXT NOT NULL, UNIQUE(product_id, account_id));
+CREATE TABLE IF NOT EXISTS questions(
+  id INTEGER PRIMARY KEY, product_id INTEGER NOT NULL REFERENCES products(id), account_id INTEGER,
+  question TEXT NOT NULL, answer TEXT, created_at TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS questions_product ON questions(product_id);
+CREATE TABLE IF NOT EXISTS restock_requests(
+  product_id INTEGER NOT NULL REFERENCES products(id), email TEXT NOT NULL, created_at TEXT NOT NULL,
+  PRIMARY KEY(product_id, email));
+CREATE TABLE IF NOT EXISTS orders(
+  id INTEGER PRIMARY KEY, store_id INTEGER NOT NULL REFERENCES stores(id),
+  account_id INTEGER NOT NULL REFERENCES accounts(id), order_no TEXT NOT NULL UNIQUE,
+  step TEXT NOT NULL, times TEXT NOT NULL, placed_at TEXT NOT NULL, pay TEXT NOT NULL,
+  paid INTEGER NOT NULL, address TEXT NOT NULL, pickup INTEGER NOT NULL, shipping INTEGER NOT NULL,
+  discount INTEGER NOT NULL, total INTEGER NOT NULL, code TEXT,
+  cancel_requested INTEGER NOT NULL DEFAULT 0, cancel_reason TEXT NOT NULL DEFAULT '');
+CREATE INDEX IF NOT EXISTS orders_account ON orders(account_id);
+CREATE TABLE IF NOT EXISTS order_items(
+  order_id INTEGER NOT NULL REFERENCES orders(id), position INTEGER NOT NULL,
+  product_id INTEGER NOT NULL, variant_id INTEGER NOT NULL, name TEXT NOT NULL,
+  qty_milli INTEGER NOT NULL, price INTEGER NOT NULL, mrp INTEGER NOT NULL, total INTEGER NOT NULL,
+  PRIMARY KEY(order_id, position));
+CREATE INDEX IF NOT EXISTS order_items_product ON order_items(product_id);
+)SQL";
+
+}  // namespace
+
+Db::Db(std::filesystem::path file) : file_(file.string()), id_(nextDbId++) {}
+
+SQLite::Database& Db::conn() {
+    if (threadConn.owner != id_ || !threadConn.db) {
+        auto db = std::make_unique<SQLite::Database>(
+            file_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+        db->setBusyTimeout(5000);
+        db->exec("PRAGMA journal_mode=WAL");
+        db->exec("PRAGMA synchronous=NORMAL");
+        db->exec("PRAGMA foreign_keys=ON");
+        threadConn.db = std::move(db);
+        threadConn.owner = id_;
+    }
+    return *threadConn.db;
+}
+
+void Db::createSchema() { conn().exec(kSchema); }
+
+std::int64_t nowUnix() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string isoTime(std::int64_t unix) {
+    std::time_t t = static_cast<std::time_t>(unix);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+}  // namespace talvor

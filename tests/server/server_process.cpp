@@ -1,0 +1,116 @@
+#include "server_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+namespace talvor::test {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "talvor-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
+    std::vector<std::string> args = {TALVOR_PLATFORM_BIN, "--port", "0", "--data", (data_.path() / "data").string(),
+                                     "--fast-hash", "--quiet", "--threads", "16"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    // The first line is the address; allow for slow sanitizer builds.
+    std::string line;
+    pollfd pfd{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos) {
+        if (poll(&pfd, 1, 30000) <= 0) break;
+        char buf[256];
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        line.append(buf, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    const auto nl = line.find('\n');
+    const auto colon = line.rfind(':', nl);
+    if (nl == std::string::npos || colon == std::string::npos) {
+        terminate();
+        throw std::runtime_error("talvor-platform did not print its address");
+    }
+    url_ = line.substr(0, nl);
+    port_ = std::stoi(line.substr(colon + 1, nl - colon - 1));
+}
+
+int ServerProcess::terminate() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ServerProcess::~ServerProcess() { terminate(); }
+
+httplib::Headers Api::headers() const {
+    httplib::Headers h = {{"Accept", "application/json"}};
+    if (!token_.empty()) h.emplace("Authorization", "Bearer " + token_);
+    return h;
+}
+
+namespace {
+Reply toReply(const httplib::Result& r) {
+    Reply out;
+    if (!r) throw std::runtime_error("request failed: " + httplib::to_string(r.error()));
+    out.status = r->status;
+    out.raw = r->body;
+    out.contentType = r->get_header_value("Content-Type");
+    out.body = json::parse(r->body, nullptr, false);
+    if (out.body.is_discarded()) out.body = nullptr;
+    return out;
+}
+}  // namespace
+
+Reply Api::get(const std::string& path, const httplib::Params& query) {
+    return toReply(client_.Get(path, query, headers()));
+}
+
+Reply Api::post(const std::string& path, const json& body, const httplib::Params& query) {
+    const std::string target = query.empty() ? path : httplib::append_query_params(path, query);
+    return toReply(client_.Post(target, headers(), body.dump(), "application/json; charset=utf-8"));
+}
+
+Reply Api::postRaw(const std::string& path, const std::string& body, const std::string& contentType) {
+    return toReply(client_.Post(path, headers(), body, contentType));
+}
+
+json Api::signIn(const std::string& store, const std::string& login, const std::string& password) {
+    auto r = post("/api/v1/shop/login", {{"login", login}, {"password", password}, {"store", store}});
+    if (r.status != 200) throw std::runtime_error("sign-in failed: " + r.raw);
+    setToken(r.body["token"].get<std::string>());
+    return r.body["me"];
+}
+
+}  // namespace talvor::test
