@@ -6,6 +6,7 @@
 #include "i18n/catalogue_translator.h"
 #include "i18n/i18n.h"
 #include "link/velk_hookup.h"
+#include "widgets/net_image_factory.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -93,6 +94,7 @@ QCoro::Task<> ShopApp::run()
 
     QQmlEngine *engine = m_view->engine();
     engine->addImportPath(QStringLiteral("qrc:/"));
+    installNetImageFactory(engine);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->setSource(QUrl(QStringLiteral("qrc:/Talvor/screens/ShopApp.qml")));
     if (m_view->status() == QQuickView::Error) {

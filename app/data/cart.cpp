@@ -11,7 +11,7 @@ Cart *s_instance = nullptr;
 
 Cart::Cart(QObject *parent) : QObject(parent) {}
 
-Cart *Cart::create(QQmlEngine *, QJSEngine *)
+Cart *CartSingleton::create(QQmlEngine *, QJSEngine *)
 {
     QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
     return s_instance;

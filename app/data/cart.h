@@ -14,8 +14,6 @@ class Api;
 class Cart : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(QJsonArray lines READ linesArray NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(double total READ total NOTIFY changed)
@@ -24,7 +22,6 @@ class Cart : public QObject
 public:
     explicit Cart(QObject *parent = nullptr);
 
-    static Cart *create(QQmlEngine *, QJSEngine *);
     static void setInstance(Cart *cart);
     static Cart *instance();
 
@@ -49,4 +46,16 @@ private:
     QList<QJsonObject> m_lines;
     double m_total = 0;
     double m_savings = 0;
+};
+
+// QML reaches the app's one Cart through this wrapper. (A default-constructible type registered
+// as a singleton itself would get a second, private instance from the engine.)
+struct CartSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(Cart)
+    QML_NAMED_ELEMENT(Cart)
+    QML_SINGLETON
+public:
+    static Cart *create(QQmlEngine *, QJSEngine *);
 };

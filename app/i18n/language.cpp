@@ -2,7 +2,7 @@
 
 #include "i18n.h"
 
-Language::Language(QObject *parent) : QObject(parent)
+Language::Language()
 {
     connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &Language::changed);
 }

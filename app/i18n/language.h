@@ -14,7 +14,6 @@ class Language : public QObject
     Q_PROPERTY(QVariantList languages READ languages CONSTANT)
 
 public:
-    explicit Language(QObject *parent = nullptr);
     static Language *create(QQmlEngine *, QJSEngine *);
 
     QString code() const;
@@ -26,4 +25,7 @@ public:
 
 signals:
     void changed();
+
+private:
+    Language();
 };

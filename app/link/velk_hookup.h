@@ -39,6 +39,8 @@ signals:
     void openVehicleChanged();
 
 private:
+    // Only instance() builds one, so QML and C++ share it.
+    LinkRequests() = default;
     QVariant m_tab, m_order, m_vehicle;
 };
 

@@ -4,10 +4,36 @@ import QtQuick.Layouts
 import TalvorHud
 import Talvor
 
-// The chosen store's shell: app bar, four tabs and the bottom tab bar. Tab bodies arrive with the storefront.
+// The chosen store's shell: app bar, the four tab screens (all kept alive) and the bottom tab bar.
 HudBackground {
     id: shell
     objectName: "home-shell"
+
+    readonly property bool current: StackView.status === StackView.Active
+
+    HomeShellState {
+        id: shellState
+        Component.onCompleted: Qt.callLater(shellState.start)
+    }
+
+    function openSearch() { Navigator.push("ProductsScreen", { search: true }) }
+
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: shell.current
+        onActivated: shell.openSearch()
+    }
+    Repeater {
+        model: 4
+        Item {
+            required property int index
+            Shortcut {
+                sequence: "Ctrl+" + (index + 1)
+                enabled: shell.current
+                onActivated: shellState.selectTab(index)
+            }
+        }
+    }
 
     ToolBar {
         id: bar
@@ -32,25 +58,67 @@ HudBackground {
                 objectName: "top-search"
                 iconName: "search"
                 text: qsTr("Search")
+                onClicked: shell.openSearch()
             }
         }
     }
 
     StackLayout {
+        id: tabsBody
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: tabs.top }
-        currentIndex: tabs.currentIndex
-        Repeater {
-            model: 4
-            Item {}
+        currentIndex: shellState.tab
+
+        ShopScreen {
+            onCartRequested: shellState.showTab(1)
+        }
+        Loader {
+            id: cart
+            objectName: "cart-tab"
+            // The cart screen comes with the buy flow; until then this tab stays empty.
+            source: "CartScreen.qml"
+            Connections {
+                target: cart.item
+                ignoreUnknownSignals: true
+                function onShopRequested() { shellState.showTab(0) }
+            }
+        }
+        EmptyState {
+            objectName: "orders-tab"
+            iconName: "receipt"
+            title: qsTr("Orders")
+            // Until the orders list arrives.
+            text: Session.signedIn ? qsTr("Your orders will appear here.") : qsTr("Sign in to see your orders.")
+        }
+        Item {
+            objectName: "account-tab"
+            Loader {
+                anchors.fill: parent
+                active: !Session.signedIn
+                source: "AccountForm.qml"
+            }
+            EmptyState {
+                anchors.fill: parent
+                visible: Session.signedIn
+                iconName: "person"
+                title: Session.name
+                text: qsTr("Each store has its own account — the same one you use on its website.")
+            }
         }
     }
 
     TabBar {
         id: tabs
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        TabButton { objectName: "tab-shop"; text: qsTr("Shop"); iconName: "storefront" }
-        TabButton { objectName: "tab-cart"; text: qsTr("Cart"); iconName: "shopping_cart"; badge: Cart.count }
-        TabButton { objectName: "tab-orders"; text: qsTr("Orders"); iconName: "receipt" }
-        TabButton { objectName: "tab-account"; text: qsTr("Account"); iconName: "person" }
+        currentIndex: shellState.tab
+        TabButton { objectName: "tab-shop"; text: qsTr("Shop"); iconName: "storefront"; onClicked: shellState.selectTab(0) }
+        TabButton {
+            objectName: "tab-cart"
+            text: qsTr("Cart")
+            iconName: "shopping_cart"
+            badge: Cart.count
+            onClicked: shellState.selectTab(1)
+        }
+        TabButton { objectName: "tab-orders"; text: qsTr("Orders"); iconName: "receipt"; onClicked: shellState.selectTab(2) }
+        TabButton { objectName: "tab-account"; text: qsTr("Account"); iconName: "person"; onClicked: shellState.selectTab(3) }
     }
 }

@@ -46,6 +46,13 @@ Item {
         anchors.fill: parent
     }
 
+    // Back from a pushed screen; the first screen has nowhere to go back to.
+    Shortcut {
+        sequences: ["Esc", "Alt+Left"]
+        enabled: stack.depth > 1
+        onActivated: stack.pop()
+    }
+
     Connections {
         target: Navigator
         function onPushRequested(screen, properties) {

@@ -22,4 +22,8 @@ public:
 signals:
     void pushRequested(const QString &screen, const QVariantMap &properties);
     void popRequested();
+
+private:
+    // Only instance() builds one, so QML and C++ share it.
+    Navigator() = default;
 };

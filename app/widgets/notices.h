@@ -22,6 +22,10 @@ public:
 signals:
     void shown(const QString &text, const QString &actionLabel, const QString &actionId, bool persistent);
     void actionTriggered(const QString &actionId);
+
+private:
+    // Only instance() builds one, so QML and C++ share it.
+    Notices() = default;
 };
 
 // The free function form used by screens: snack(text).

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <optional>
+
+// The sign-in and registration form: hands the typed values to the session and shows its answer.
+// The view binds its fields to the five inputs; switching modes keeps them all.
+class AccountFormState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool createMode READ createMode NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool hidePassword READ hidePassword WRITE setHidePassword NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QString login MEMBER m_login NOTIFY inputsChanged)
+    Q_PROPERTY(QString password MEMBER m_password NOTIFY inputsChanged)
+    Q_PROPERTY(QString name MEMBER m_name NOTIFY inputsChanged)
+    Q_PROPERTY(QString phone MEMBER m_phone NOTIFY inputsChanged)
+    Q_PROPERTY(QString email MEMBER m_email NOTIFY inputsChanged)
+
+public:
+    explicit AccountFormState(QObject *parent = nullptr);
+
+    bool createMode() const { return m_createMode; }
+    bool busy() const { return m_busy; }
+    bool hidePassword() const { return m_hidePassword; }
+    void setHidePassword(bool hide);
+    QString error() const;
+
+    // Submits the form in the current mode; ignored while a request is under way.
+    Q_INVOKABLE void go();
+    Q_INVOKABLE void switchMode();
+    // The app has no password reset: the store's site has.
+    Q_INVOKABLE void openReset() const;
+
+signals:
+    void changed();
+    void inputsChanged();
+    // Once after a successful sign-in or registration.
+    void done();
+
+private:
+    QCoro::Task<> submit(bool createMode, QString login, QString password, QString name, QString phone,
+                         QString email);
+
+    bool m_createMode = false;
+    bool m_busy = false;
+    bool m_hidePassword = true;
+    std::optional<QString> m_error; // untranslated, so a language switch re-translates it
+    QString m_login, m_password, m_name, m_phone, m_email;
+};
+
+// Lets an action that needs an account wait for the sign-in screen's outcome. The view of that
+// action pushes the screen; the screen reports once: true after a sign-in, false when it is left
+// by the back control.
+class SignInGate : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static SignInGate *instance();
+    static SignInGate *create(QQmlEngine *, QJSEngine *);
+
+    // Whether a sign-in screen is open and its outcome awaited; a second action then waits for
+    // the same screen instead of opening another.
+    bool waiting() const { return m_waiting; }
+    QCoro::Task<bool> outcome();
+    Q_INVOKABLE void finish(bool ok);
+
+signals:
+    void finished(bool ok);
+
+private:
+    // Qt 6.4 builds a default-constructible singleton itself instead of asking create().
+    SignInGate() = default;
+
+    bool m_waiting = false;
+};

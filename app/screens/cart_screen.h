@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariantList>
+#include <optional>
+
+// The Cart tab: the shared cart's lines ready to show, and their quantity changes.
+// It keeps nothing of its own; it follows the session and the cart as they change.
+class CartScreenState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
+    Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+    Q_PROPERTY(QString total READ total NOTIFY changed)
+    Q_PROPERTY(bool hasSavings READ hasSavings NOTIFY changed)
+    Q_PROPERTY(QString savings READ savings NOTIFY changed)
+
+public:
+    explicit CartScreenState(QObject *parent = nullptr);
+
+    bool signedIn() const;
+    QVariantList lines() const;
+    QString total() const;
+    bool hasSavings() const;
+    QString savings() const;
+
+    // Changes the line at `index` by `step` (+1 or -1) from its quantity as last received.
+    Q_INVOKABLE void change(int index, int step);
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void checkout();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> set(qint64 productId, std::optional<qint64> variantId, double qty);
+};
+
+// The delivery check of the product page: asks whether the store delivers to a pincode.
+class PincodeCheckState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString pincode MEMBER m_pincode NOTIFY pincodeChanged)
+    Q_PROPERTY(QString result READ result NOTIFY changed)
+    // "", "green" or "red".
+    Q_PROPERTY(QString tone READ tone NOTIFY changed)
+
+public:
+    explicit PincodeCheckState(QObject *parent = nullptr);
+
+    QString result() const;
+    QString tone() const { return m_tone; }
+
+    Q_INVOKABLE void check();
+
+signals:
+    void pincodeChanged();
+    void changed();
+
+private:
+    QCoro::Task<> doCheck(QString pincode, QString slug);
+
+    QString m_pincode;
+    std::optional<QString> m_result; // untranslated
+    QString m_tone;
+    int m_asked = 0;
+};

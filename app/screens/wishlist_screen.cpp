@@ -1,0 +1,36 @@
+#include "wishlist_screen.h"
+
+#include "api/api.h"
+#include "i18n/i18n.h"
+#include "widgets/shop_widgets.h"
+
+#include <QPointer>
+
+WishlistScreenState::WishlistScreenState(QObject *parent) : QObject(parent)
+{
+    connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &WishlistScreenState::changed);
+}
+
+QString WishlistScreenState::error() const { return m_error ? t(*m_error) : QString(); }
+
+void WishlistScreenState::load() { doLoad(); }
+
+QCoro::Task<> WishlistScreenState::doLoad()
+{
+    QPointer<WishlistScreenState> self(this);
+    try {
+        const QJsonObject reply = co_await Api::instance()->get(QStringLiteral("/api/v1/shop/wishlist"));
+        if (!self)
+            co_return;
+        QJsonArray products;
+        for (const QJsonValue &product : reply.value(u"products").toArray())
+            if (product.isObject())
+                products.append(product);
+        m_products = products;
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_error = failureMessage(std::current_exception());
+    }
+    emit changed();
+}

@@ -1,0 +1,43 @@
+#include "net_image_factory.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QQmlEngine>
+#include <QStandardPaths>
+#include <memory>
+
+namespace {
+
+// The engine does not own its factory; this child of the engine does.
+class FactoryOwner : public QObject
+{
+public:
+    explicit FactoryOwner(QQmlEngine *engine) : QObject(engine), factory(std::make_unique<NetImageFactory>()) {}
+    std::unique_ptr<NetImageFactory> factory;
+};
+
+} // namespace
+
+QString NetImageFactory::cacheFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("images"));
+}
+
+QNetworkAccessManager *NetImageFactory::create(QObject *parent)
+{
+    auto *manager = new QNetworkAccessManager(parent);
+    auto *cache = new QNetworkDiskCache(manager);
+    cache->setCacheDirectory(cacheFolder());
+    cache->setMaximumCacheSize(kCacheBytes);
+    manager->setCache(cache);
+    return manager;
+}
+
+void installNetImageFactory(QQmlEngine *engine)
+{
+    if (engine->networkAccessManagerFactory())
+        return;
+    auto *owner = new FactoryOwner(engine);
+    engine->setNetworkAccessManagerFactory(owner->factory.get());
+}

@@ -1,0 +1,369 @@
+#include "api/api.h"
+#include "data/cart.h"
+#include "data/session.h"
+#include "fake_server.h"
+#include "platform/preferences.h"
+#include "screens/navigator.h"
+#include "shop_app.h"
+#include "test_env.h"
+#include "widgets/net_image_factory.h"
+
+#include "await_task.h"
+#include <QBuffer>
+#include <QImage>
+#include <QJSValue>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QByteArray json(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
+QJsonObject product(int id, const QString &image = {})
+{
+    return {{"id", id}, {"name", QStringLiteral("Item %1").arg(id)}, {"price", 90}, {"mrp", 100}, {"image", image}};
+}
+
+QJsonArray products(int first, int count)
+{
+    QJsonArray out;
+    for (int id = first; id < first + count; ++id)
+        out.append(product(id));
+    return out;
+}
+
+QByteArray png()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+// Items built by views (delegates, headers) have no QObject parent: search the visual tree.
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+QList<QQuickItem *> findItems(QQuickItem *root, const QString &prefix)
+{
+    QList<QQuickItem *> out;
+    if (!root)
+        return out;
+    if (root->objectName().startsWith(prefix) && root->isVisible())
+        out.append(root);
+    for (QQuickItem *child : root->childItems())
+        out.append(findItems(child, prefix));
+    return out;
+}
+
+// QtTest types whole strings only into widgets; a window gets them key by key.
+void type(QWindow *window, const QString &text)
+{
+    for (QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// The shared models against a fake server with the store "veg" chosen, and a window for one screen.
+struct Ui
+{
+    Ui()
+    {
+        Preferences::setText("shop.store", QString::fromUtf8(json({{"slug", "veg"}, {"name", "Veg Mart"}})));
+        Api::setInstance(&api);
+        Session::setInstance(&session);
+        Cart::setInstance(&cart);
+        awaitTask(session.init());
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        installNetImageFactory(view.engine());
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+    }
+    ~Ui()
+    {
+        view.setSource({});
+        Cart::setInstance(nullptr);
+        Session::setInstance(nullptr);
+        Api::setInstance(nullptr);
+    }
+
+    bool show(const QString &file, const QVariantMap &properties = {}, QSize size = {1280, 720})
+    {
+        view.setInitialProperties(properties);
+        view.setSource(QUrl(QStringLiteral("qrc:/Talvor/") + file));
+        if (view.status() != QQuickView::Ready) {
+            for (const QQmlError &error : view.errors())
+                qWarning() << error.toString();
+            return false;
+        }
+        view.resize(size);
+        view.show();
+        view.requestActivate();
+        return QTest::qWaitForWindowExposed(&view);
+    }
+    QQuickItem *item(const QString &name) const { return findItem(view.rootObject(), name); }
+
+    TestEnv env;
+    FakeServer server;
+    QNetworkAccessManager client;
+    Api api{&client, server.base()};
+    Session session{&api};
+    Cart cart;
+    QQuickView view;
+};
+
+} // namespace
+
+class TestBrowseViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareToolkit(); }
+
+    void gridColumnsFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("700") << 700 << 0 << 4;
+        QTest::newRow("440") << 440 << 0 << 2;
+        QTest::newRow("224") << 224 << 0 << 1;
+        QTest::newRow("window 1280, margins 12") << 1280 << 12 << 6;
+    }
+    void gridColumnsFollowTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, margin);
+        QFETCH(int, columns);
+        Ui ui;
+        QVERIFY(ui.show("widgets/ProductGrid.qml", {{"sideMargin", margin}, {"model", products(1, 8).toVariantList()}},
+                        {width, 2400}));
+        QTRY_VERIFY(ui.item("product-8"));
+        QCOMPARE(ui.view.rootObject()->property("columns").toInt(), columns);
+
+        // Laid out as promised: `columns` cards in the first row, 270 high, 4 apart, inside the margins.
+        const QList<QQuickItem *> cards = findItems(ui.view.rootObject(), "product-");
+        QCOMPARE(cards.size(), 8);
+        int firstRow = 0;
+        qreal right = 0;
+        for (QQuickItem *card : cards) {
+            const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            QCOMPARE(box.height(), 270.0);
+            if (qFuzzyIsNull(box.top())) {
+                ++firstRow;
+                QVERIFY(box.left() >= margin - 0.5);
+                right = std::max(right, box.right());
+            }
+        }
+        QCOMPARE(firstRow, columns);
+        QCOMPARE(qRound(right), width - margin);
+        const QRectF first = cards[0]->mapRectToScene(QRectF(0, 0, cards[0]->width(), 1));
+        QCOMPARE(qRound(first.width()), qRound((width - 2 * margin - 4 * (columns - 1)) / double(columns)));
+    }
+
+    void cardShowsPricesBadgeAndPicture()
+    {
+        Ui ui;
+        ui.server.on("GET", "/img/1.png", {200, png(), "image/png"});
+        QJsonObject low = product(1, "/img/1.png");
+        low.insert("brand", "Amul");
+        low.insert("stock", QJsonObject{{"ok", true}, {"colour", "orange"}, {"label", "Only 2 left"}});
+        QJsonObject plain = product(2);
+        plain.insert("stock", QJsonObject{{"ok", true}, {"colour", "green"}, {"label", "In stock"}});
+        QJsonObject broken = product(3, "/img/missing.png");
+        broken.insert("mrp", 0);
+        QVERIFY(ui.show("widgets/ProductGrid.qml", {{"model", QJsonArray{low, plain, broken}.toVariantList()}}));
+        QTRY_VERIFY(ui.item("product-3"));
+        QQuickItem *card = ui.item("product-1");
+
+        QCOMPARE(findItem(card, "price")->property("text").toString(), "₹90");
+        QCOMPARE(findItem(card, "mrp")->property("text").toString(), "₹100");
+        QCOMPARE(findItem(card, "discount")->property("text").toString(), "10% off");
+        QVERIFY(findItem(card, "stock-badge")->isVisible());
+        QCOMPARE(findItem(card, "stock-badge")->property("text").toString(), "Only 2 left");
+        QVERIFY(!findItem(ui.item("product-2"), "stock-badge")->isVisible());
+        QVERIFY(!findItem(ui.item("product-3"), "mrp")->isVisible());
+
+        // The picture comes from the server; an empty one asks for nothing, a failed one shows the bag.
+        QTRY_VERIFY(!findItem(card, "net-image-placeholder")->isVisible());
+        QTRY_VERIFY(findItem(ui.item("product-3"), "net-image-placeholder")->isVisible());
+        QVERIFY(findItem(ui.item("product-2"), "net-image-placeholder")->isVisible());
+        QStringList paths;
+        for (const auto &request : ui.server.requests)
+            paths.append(request.path);
+        paths.sort();
+        QCOMPARE(paths, (QStringList{"/img/1.png", "/img/missing.png"}));
+    }
+
+    void typingInTheStoreSearchSendsOneRequest()
+    {
+        Ui ui;
+        QJsonArray stores{QJsonObject{{"slug", "veg"}, {"name", "Veg Mart"}, {"tagline", "Fresh"}},
+                          QJsonObject{{"slug", "tea"}, {"name", "Tea House"}}};
+        ui.server.on("GET", "/api/v1/shop/stores", 200, QJsonObject{{"stores", stores}});
+        QVERIFY(ui.show("screens/StoresScreen.qml"));
+        QTRY_VERIFY(ui.item("store-tea"));
+        QCOMPARE(ui.server.requests.size(), 1);
+        QVERIFY(ui.item("store-veg")->property("chosen").toBool()); // the chosen store has the check mark
+        QVERIFY(!ui.item("store-tea")->property("chosen").toBool());
+
+        QQuickItem *field = ui.item("stores-search");
+        QTRY_VERIFY(field->hasActiveFocus());
+        type(&ui.view, "te");
+        QCOMPARE(field->property("text").toString(), "te");
+        QTRY_COMPARE(ui.server.requests.size(), 2);
+        QCOMPARE(ui.server.requests[1].rawQuery, "q=te");
+        QTest::qWait(600);
+        QCOMPARE(ui.server.requests.size(), 2);
+
+        QSignalSpy pops(Navigator::instance(), &Navigator::popRequested);
+        ui.item("store-tea")->forceActiveFocus();
+        QTest::keyClick(&ui.view, Qt::Key_Return);
+        QTRY_COMPARE(ui.session.slug(), "tea");
+        QCOMPARE(pops.size(), 0); // the first-screen form has nowhere to go back to
+    }
+
+    void shopHomeShowsItsSectionsAndOpensLists()
+    {
+        Ui ui;
+        const QJsonObject home{{"store", QJsonObject{{"slug", "veg"}, {"tagline", "Fresh"}}},
+                               {"categories", QJsonArray{QJsonObject{{"id", 3}, {"name", "Dairy"}}}},
+                               {"offers", products(50, 3)},
+                               {"products", products(1, 5)}};
+        ui.server.on("GET", "/api/v1/shop/home", 200, home);
+        QVERIFY(ui.show("screens/ShopScreen.qml"));
+        QTRY_VERIFY(ui.item("cat-3"));
+        QVERIFY(ui.item("product-50")); // an offer
+        QVERIFY(ui.item("product-5"));  // the newest products' grid
+        QVERIFY(ui.item("home-search")->isVisible());
+
+        QSignalSpy pushes(Navigator::instance(), &Navigator::pushRequested);
+        click(&ui.view, ui.item("cat-3"));
+        click(&ui.view, ui.item("product-1"));
+        QCOMPARE(pushes.size(), 2);
+        QCOMPARE(pushes[0].at(1).toMap(), (QVariantMap{{"category", 3}, {"title", "Dairy"}}));
+        QCOMPARE(pushes[1].at(1).toMap().value("productId"), qint64(1));
+
+        // The product page gets the shell's way to the Cart tab.
+        QSignalSpy cartRequested(ui.view.rootObject(), SIGNAL(cartRequested()));
+        QJSValue openCart = pushes[1].at(1).toMap().value("openCart").value<QJSValue>();
+        QVERIFY(openCart.isCallable());
+        openCart.call();
+        QCOMPARE(cartRequested.size(), 1);
+
+        // F5 reloads; a reload of the wrong shape leaves the page as it was.
+        ui.server.on("GET", "/api/v1/shop/home", 200, QJsonObject());
+        QTest::keyClick(&ui.view, Qt::Key_F5);
+        QTRY_COMPARE(ui.server.requestsTo("/api/v1/shop/home").size(), 2);
+        QTest::qWait(100);
+        QVERIFY(ui.item("cat-3"));
+        QVERIFY(!ui.item("shop-error")->isVisible());
+    }
+
+    void productListPagesAsItScrolls()
+    {
+        Ui ui;
+        ui.server.on("GET", "/api/v1/shop/products", 200,
+                     QJsonObject{{"products", products(1, 24)}, {"page", 1}, {"pages", 2}, {"total", 30}});
+        QVERIFY(ui.show("screens/ProductsScreen.qml", {{"category", 3}, {"title", "Dairy"}}));
+        QTRY_VERIFY(ui.item("product-1"));
+        QCOMPARE(ui.server.requests.size(), 1);
+        QCOMPARE(ui.item("products-count")->property("text").toString(), "30 products");
+        QQuickItem *grid = ui.item("products-grid");
+        QCOMPARE(grid->property("columns").toInt(), 6);
+
+        ui.server.on("GET", "/api/v1/shop/products", 200,
+                     QJsonObject{{"products", products(25, 6)}, {"page", 2}, {"pages", 2}, {"total", 30}});
+        const auto scrollToEnd = [grid] {
+            const qreal end = grid->property("originY").toReal() + grid->property("contentHeight").toReal()
+                              - grid->height();
+            grid->setProperty("contentY", end);
+        };
+        scrollToEnd();
+        QTRY_COMPARE(ui.server.requests.size(), 2);
+        QCOMPARE(ui.server.requests[1].query.last(), (QPair<QString, QString>("page", "2")));
+        QTRY_VERIFY(ui.item("product-30"));
+        scrollToEnd();
+        QTest::qWait(100);
+        QCOMPARE(ui.server.requests.size(), 2);
+    }
+
+    void shellKeysAndScreensThroughTheRoot()
+    {
+        Ui ui;
+        ui.server.on("GET", "/api/v1/shop/home", 200,
+                     QJsonObject{{"store", QJsonObject{{"slug", "veg"}}}, {"products", products(1, 2)}});
+        QVERIFY(ui.show("screens/ShopApp.qml"));
+        QTRY_VERIFY(ui.item("product-2"));
+        QQuickItem *stack = ui.item("screen-stack");
+
+        // Ctrl+2 chooses the Cart tab, Ctrl+1 the Shop tab.
+        QTest::keyClick(&ui.view, Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(ui.item("tab-cart")->property("checked").toBool());
+        QTest::keyClick(&ui.view, Qt::Key_1, Qt::ControlModifier);
+        QTRY_VERIFY(ui.item("tab-shop")->property("checked").toBool());
+
+        // Ctrl+F opens the product search with the keys in its field; Esc and Alt+Left go back.
+        QTest::keyClick(&ui.view, Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_VERIFY(ui.item("search-field") && ui.item("search-field")->hasActiveFocus());
+        QTest::keyClick(&ui.view, Qt::Key_Escape);
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QTRY_VERIFY(!stack->property("busy").toBool()); // no clicks reach a stack in transition
+        click(&ui.view, ui.item("top-search"));
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTest::keyClick(&ui.view, Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+
+        // A screen state asks for a screen in C++; the root's stack must be the one that hears it.
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QTRY_VERIFY(ui.item("home-all")->isVisible());
+        click(&ui.view, ui.item("home-all"));
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_VERIFY(ui.item("products-screen"));
+    }
+
+    void productSearchFieldTakesTheKeys()
+    {
+        Ui ui;
+        ui.server.on("GET", "/api/v1/shop/products", 200,
+                     QJsonObject{{"products", QJsonArray()}, {"page", 1}, {"pages", 1}, {"total", 0}});
+        QVERIFY(ui.show("screens/ProductsScreen.qml", {{"search", true}}));
+        QQuickItem *field = ui.item("search-field");
+        QTRY_VERIFY(field->hasActiveFocus());
+        type(&ui.view, "d");
+        QTest::qWait(600);
+        QCOMPARE(ui.server.requests.size(), 0);
+        type(&ui.view, "a");
+        QTRY_COMPARE(ui.server.requests.size(), 1);
+        QCOMPARE(ui.server.requests[0].query, (QList<QPair<QString, QString>>{{"store", "veg"}, {"q", "da"}, {"page", "1"}}));
+        QTRY_VERIFY(ui.item("products-empty")->isVisible());
+        QVERIFY(!ui.item("products-count")->isVisible()); // a total of 0 has no count line
+    }
+};
+
+QTEST_MAIN(TestBrowseViews)
+#include "test_browse_views.moc"

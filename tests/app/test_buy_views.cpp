@@ -1,0 +1,313 @@
+#include "api/api.h"
+#include "data/cart.h"
+#include "data/session.h"
+#include "fake_server.h"
+#include "screens/account_screen.h"
+#include "shop_app.h"
+#include "test_env.h"
+#include "widgets/notices.h"
+
+#include "await_task.h"
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QNetworkAccessManager>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QJsonObject product(bool withVariants)
+{
+    QJsonObject p{{"id", 7},
+                  {"name", "Basmati rice"},
+                  {"price", 120},
+                  {"mrp", 150},
+                  {"stock", QJsonObject{{"ok", true}, {"label", "In stock"}, {"colour", "green"}}},
+                  {"can_review", true},
+                  {"my_review", QJsonValue::Null},
+                  {"reviews_list", QJsonArray{}},
+                  {"questions", QJsonArray{}}};
+    if (withVariants)
+        p.insert("variants", QJsonArray{QJsonObject{{"id", 5}, {"name", "1 kg"}, {"price", "110.5"}},
+                                        QJsonObject{{"id", 6}, {"name", "5 kg"}, {"price", 520}}});
+    return p;
+}
+
+QJsonObject cartReply(QJsonArray lines)
+{
+    return QJsonObject{{"cart", QJsonObject{{"lines", lines}, {"total", 40}, {"savings", 0}}}};
+}
+
+QJsonObject cartLine(int productId, QJsonValue qty, QJsonValue variantId)
+{
+    return QJsonObject{{"product", QJsonObject{{"id", productId}, {"name", "Atta"}}},
+                       {"variant", "1 kg"},
+                       {"variant_id", variantId},
+                       {"price", 40},
+                       {"qty", qty},
+                       {"total", 40}};
+}
+
+// Pushed screens and popups are only visual children, so the search walks the item tree.
+QQuickItem *findItem(QQuickItem *from, const QString &name)
+{
+    for (QQuickItem *child : from->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The screens' stack as the root runs it, shared models against a fake server, the store "veg" chosen.
+const char *kHost = R"(
+import QtQuick
+import QtQuick.Controls
+import Talvor
+
+StackView {
+    id: stack
+    objectName: "screen-stack"
+    initialItem: Item {}
+    function open(screen, properties) {
+        stack.push("qrc:/Talvor/screens/" + screen + ".qml", properties)
+    }
+    Connections {
+        target: Navigator
+        function onPushRequested(screen, properties) {
+            stack.open(screen, properties)
+        }
+        function onPopRequested() {
+            if (stack.depth > 1)
+                stack.pop()
+        }
+    }
+}
+)";
+
+struct App
+{
+    TestEnv env;
+    FakeServer server;
+    QNetworkAccessManager client;
+    Api api{&client, server.base()};
+    Session session{&api};
+    Cart cart;
+    QTemporaryDir dir;
+    std::unique_ptr<QQuickView> view;
+
+    explicit App(bool signedIn)
+    {
+        Api::setInstance(&api);
+        Session::setInstance(&session);
+        Cart::setInstance(&cart);
+        awaitTask(session.openStore(QJsonObject{{"slug", "veg"}, {"name", "Veg Basket"}}));
+        if (signedIn) {
+            server.on("POST", "/api/v1/shop/login", 200,
+                      QJsonObject{{"token", "tok"}, {"me", QJsonObject{{"name", "Asha"}, {"email", "asha@example.in"}}}});
+            awaitTask(session.signIn("asha", "pw"));
+            server.requests.clear();
+        }
+        server.on("GET", "/api/v1/shop/cart", 200, cartReply({}));
+
+        QFile host(dir.filePath("Host.qml"));
+        host.open(QIODevice::WriteOnly);
+        host.write(kHost);
+        host.close();
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(1280, 720);
+        view->setSource(QUrl::fromLocalFile(host.fileName()));
+        view->show();
+        view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    }
+    ~App()
+    {
+        view.reset();
+        SignInGate::instance()->finish(false);
+        Cart::setInstance(nullptr);
+        Session::setInstance(nullptr);
+        Api::setInstance(nullptr);
+    }
+
+    QQuickItem *find(const QString &name) const { return findItem(view->contentItem(), name); }
+    // The control `name` on the screen `screen` (screens can share control names such as "back").
+    QQuickItem *on(const QString &screen, const QString &name) const
+    {
+        QQuickItem *page = find(screen);
+        return page ? findItem(page, name) : nullptr;
+    }
+
+    // Pushes a screen as Navigator.push does from a view, and waits until it is in place.
+    void open(const QString &screen, const QVariantMap &properties = {})
+    {
+        QMetaObject::invokeMethod(view->rootObject(), "open", Q_ARG(QVariant, screen), Q_ARG(QVariant, properties));
+        stackSettled();
+    }
+    // Input reaches a screen only once the stack's transition is over.
+    void stackSettled()
+    {
+        QTRY_VERIFY(!view->rootObject()->property("busy").toBool());
+    }
+
+    void settle()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(api.pending(), 0, 5000);
+        QTest::qWait(50);
+    }
+
+    void openProduct()
+    {
+        QTRY_VERIFY(find("screen-stack"));
+        open("ProductScreen", {{"productId", 7}});
+        QTRY_VERIFY(on("product-screen", "add-to-cart") && on("product-screen", "add-to-cart")->isVisible());
+        settle();
+    }
+};
+
+// A real mouse click in the middle of a shown control.
+bool click(QQuickItem *item)
+{
+    if (!item || !item->isVisible() || !item->window())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
+void type(QWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+bool shown(QQuickItem *item) { return item && item->isVisible(); }
+
+QString textOf(QQuickItem *item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
+
+} // namespace
+
+class TestBuyViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareToolkit(); }
+
+    void choosingAVariantEnablesAddToCart()
+    {
+        App app(true);
+        app.server.on("GET", "/api/v1/shop/product/7", 200, QJsonObject{{"product", product(true)}});
+        app.openProduct();
+        QQuickItem *add = app.on("product-screen", "add-to-cart");
+        QCOMPARE(textOf(add), "Choose an option");
+        QVERIFY(!add->isEnabled());
+        QCOMPARE(textOf(app.on("product-screen", "price")), "₹120");
+
+        QVERIFY(click(app.on("product-screen", "variant-5")));
+        QTRY_VERIFY(add->isEnabled());
+        QCOMPARE(textOf(add), "Add to cart");
+        QVERIFY(app.on("product-screen", "variant-5")->property("checked").toBool());
+        QCOMPARE(textOf(app.on("product-screen", "price")), "₹110.50");
+        QCOMPARE(textOf(app.on("product-screen", "mrp")), "₹150");
+    }
+
+    void addingWhileSignedOutOpensSignInAndGoesOnAfterIt()
+    {
+        App app(false);
+        app.server.on("GET", "/api/v1/shop/product/7", 200, QJsonObject{{"product", product(false)}});
+        app.server.on("POST", "/api/v1/shop/login", 200,
+                      QJsonObject{{"token", "tok"}, {"me", QJsonObject{{"name", "Asha"}}}});
+        app.server.on("POST", "/api/v1/shop/cart", 200, cartReply({cartLine(7, 1, QJsonValue::Null)}));
+        app.openProduct();
+        QVERIFY(!shown(app.on("product-screen", "ask"))); // only for signed-in shoppers
+
+        // Left by the back control: nothing is added.
+        QVERIFY(click(app.on("product-screen", "add-to-cart")));
+        QTRY_VERIFY(shown(app.on("sign-in-screen", "login-go")));
+        app.stackSettled();
+        QVERIFY(click(app.on("sign-in-screen", "back")));
+        QTRY_VERIFY(!app.find("sign-in-screen"));
+        app.settle();
+        app.stackSettled();
+        QCOMPARE(app.server.requestsTo("/api/v1/shop/cart").size(), 0);
+
+        // Signed in with Enter in the password field: the page goes on and adds.
+        QSignalSpy notices(Notices::instance(), &Notices::shown);
+        QVERIFY(click(app.on("product-screen", "add-to-cart")));
+        QTRY_VERIFY(shown(app.on("sign-in-screen", "login-pass")));
+        app.stackSettled();
+        QQuickItem *login = app.on("sign-in-screen", "login-id");
+        QVERIFY(login->hasActiveFocus());
+        type(app.view.get(), "asha");
+        QTest::keyClick(app.view.get(), Qt::Key_Tab);
+        QQuickItem *password = app.on("sign-in-screen", "login-pass");
+        QTRY_VERIFY(password->hasActiveFocus());
+        type(app.view.get(), "pw");
+        QTest::keyClick(app.view.get(), Qt::Key_Return);
+
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), "Added to the cart");
+        QTRY_VERIFY(!app.find("sign-in-screen"));
+        const QJsonObject sent = app.server.requestsTo("/api/v1/shop/login").at(0).json();
+        QCOMPARE(sent.value("login"), "asha");
+        QCOMPARE(sent.value("password"), "pw");
+        QCOMPARE(app.server.requestsTo("/api/v1/shop/cart").last().body, R"({"product_id":7,"qty":1})");
+        QTRY_VERIFY(shown(app.on("product-screen", "ask"))); // signed in now, without a reload
+    }
+
+    void reviewDialogSendsTheChosenStars()
+    {
+        App app(true);
+        app.server.on("GET", "/api/v1/shop/product/7", 200, QJsonObject{{"product", product(false)}});
+        app.server.on("POST", "/api/v1/shop/product/7/review", 200, QJsonObject{});
+        app.openProduct();
+        QCOMPARE(textOf(app.on("product-screen", "write-review")), "Write a review");
+        QVERIFY(shown(app.on("product-screen", "no-reviews")));
+        QVERIFY(click(app.on("product-screen", "write-review")));
+        QTRY_VERIFY(shown(app.find("review-send")));
+        QTest::qWait(300); // the dialog's opening transition
+        QVERIFY(!app.find("review-send")->isEnabled());
+        QVERIFY(click(app.find("star-3")));
+        QTRY_VERIFY(app.find("review-send")->isEnabled());
+        QVERIFY(click(app.find("review-title")));
+        type(app.view.get(), " Nice ");
+        QTest::keyClick(app.view.get(), Qt::Key_Return);
+        QTRY_COMPARE(app.server.requestsTo("/api/v1/shop/product/7/review").size(), 1);
+        QCOMPARE(app.server.requestsTo("/api/v1/shop/product/7/review").at(0).body,
+                 R"({"body":"","rating":3,"title":"Nice"})");
+    }
+
+    void cartMinusAtOneShowsTheBinAndSendsZero()
+    {
+        App app(true);
+        app.server.on("GET", "/api/v1/shop/cart", 200, cartReply({cartLine(4, 1, 9), cartLine(5, 2, QJsonValue::Null)}));
+        app.server.on("POST", "/api/v1/shop/cart", 200, cartReply({cartLine(5, 2, QJsonValue::Null)}));
+        QTRY_VERIFY(app.find("screen-stack"));
+        app.cart.load(&app.api);
+        QTRY_COMPARE(app.cart.count(), 2);
+        app.open("CartScreen");
+        QTRY_VERIFY(shown(app.on("cart-screen", "minus-4")));
+        QCOMPARE(app.on("cart-screen", "minus-4")->property("iconName").toString(), "delete");
+        QCOMPARE(app.on("cart-screen", "minus-5")->property("iconName").toString(), "remove");
+        QCOMPARE(textOf(app.on("cart-screen", "cart-total")), "₹40");
+
+        QVERIFY(click(app.on("cart-screen", "minus-4")));
+        QTRY_COMPARE(app.server.requestsTo("/api/v1/shop/cart").size(), 2);
+        QCOMPARE(app.server.requestsTo("/api/v1/shop/cart").last().body, R"({"product_id":4,"qty":0,"variant_id":9})");
+        QTRY_VERIFY(!app.on("cart-screen", "minus-4"));
+    }
+
+};
+
+QTEST_MAIN(TestBuyViews)
+#include "test_buy_views.moc"
