@@ -39,6 +39,7 @@ std::string helpText() {
         "Testing only:\n"
         "  --link-ttl SECONDS lifetime of signed web links (default 900)\n"
         "  --fast-hash        cheap password hashing (never for real data)\n"
+        "  --bench-products N adds the store bench-mart with N products (load runs)\n"
         "\n"
         "The first line on standard output is the address the server listens on.\n"
         "Ctrl+C or SIGTERM stops it.\n"
@@ -82,6 +83,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             auto n = value(v) ? toInt(v) : std::nullopt;
             if (!n || *n < 1) return fail("--link-ttl needs a positive number of seconds");
             o.linkTtlSeconds = *n;
+        } else if (a == "--bench-products") {
+            auto n = value(v) ? toInt(v) : std::nullopt;
+            if (!n || *n < 1 || *n > 100000) return fail("--bench-products needs a number from 1 to 100000");
+            o.benchProducts = *n;
         } else if (a == "--data") {
             if (!value(v) || v.empty()) return fail("--data needs a folder");
             o.data = v;

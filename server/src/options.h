@@ -17,6 +17,7 @@ struct Options {
     int threads = 64;            // one per concurrent connection (keep-alive holds a worker)
     int linkTtlSeconds = 15 * 60;
     bool fastHash = false;       // test runs only: cheap password hashing
+    int benchProducts = 0;       // load runs only: products of the extra store "bench-mart" (0: none)
 };
 
 struct ParseResult {

@@ -47,6 +47,7 @@ Platform::Platform(Options options) : options_(std::move(options)) {
                                      loadOrCreateSecret(options_.data / "secret.key"));
     ctx_->db.createSchema();
     if (seedIfEmpty(ctx_->db, options_.fastHash)) std::fprintf(stderr, "Seeded demo stores in %s\n", options_.data.c_str());
+    if (options_.benchProducts > 0) seedBenchStore(ctx_->db, options_.benchProducts);
 
     auto& svr = server_;
     const int threads = options_.threads;

@@ -494,3 +494,46 @@ bool seedIfEmpty(Db& dbh, bool fastHash) {
 }
 
 }  // namespace talvor
+
+namespace talvor {
+
+bool seedBenchStore(Db& dbh, int products) {
+    auto& db = dbh.conn();
+    {
+        SQLite::Statement q(db, "SELECT COUNT(*) FROM stores WHERE slug='bench-mart'");
+        q.executeStep();
+        if (q.getColumn(0).getInt64() > 0) return false;
+    }
+    const std::int64_t now = nowUnix();
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+    db.exec(
+        "INSERT INTO stores(slug,name,tagline,kind,city,address,phone,email,hours,colour,pin_prefixes,"
+        "delivery_days,free_delivery_above,delivery_fee,order_prefix) VALUES('bench-mart','Bench Mart',"
+        "'A large plain catalogue for load runs','grocery','Pune','1, Test Road, Pune 411001','9000000000',"
+        "'bench@example.com','all day','#455A64','411',1,49900,3000,'BM')");
+    const std::int64_t storeId = insertId(db);
+    db.exec("INSERT INTO categories(store_id,name,position) VALUES(" + std::to_string(storeId) + ",'Everything',0)");
+    const std::int64_t catId = insertId(db);
+    SQLite::Statement ip(db,
+                         "INSERT INTO products(store_id,category_id,name,brand,size,price,mrp,stock,description,"
+                         "picture,created_at) VALUES(?,?,?,?,?,?,?,NULL,?,1,?)");
+    for (int i = 1; i <= products; ++i) {
+        const std::string no = std::to_string(100000 + i).substr(1);  // zero-padded: name order is number order
+        const std::int64_t price = 1000 + (i * 3797) % 90000;          // paise
+        ip.bind(1, storeId);
+        ip.bind(2, catId);
+        ip.bind(3, "Bench product " + no);
+        ip.bind(4, "Bench");
+        ip.bind(5, "1 pc");
+        ip.bind(6, price);
+        ip.bind(7, i % 2 ? price : price + price / 5);
+        ip.bind(8, "Product " + no + " of the load-run store.");
+        ip.bind(9, isoTime(now - 60LL * i));
+        ip.exec();
+        ip.reset();
+    }
+    tx.commit();
+    return true;
+}
+
+}  // namespace talvor

@@ -21,4 +21,8 @@ const std::vector<DemoAccount>& demoAccounts();
 // Returns true when it seeded.
 bool seedIfEmpty(Db& db, bool fastHash);
 
+// Adds the store "bench-mart" with `products` plain products for load runs; does nothing when it
+// exists. Returns true when it seeded.
+bool seedBenchStore(Db& db, int products);
+
 }  // namespace talvor

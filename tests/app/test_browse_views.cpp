@@ -1,7 +1,7 @@
 #include "api/api.h"
 #include "data/cart.h"
 #include "data/session.h"
-#include "fake_server.h"
+#include "shop_world.h"
 #include "platform/preferences.h"
 #include "screens/navigator.h"
 #include "shop_app.h"
@@ -49,19 +49,6 @@ QByteArray png()
     return buffer.data();
 }
 
-// Items built by views (delegates, headers) have no QObject parent: search the visual tree.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 QList<QQuickItem *> findItems(QQuickItem *root, const QString &prefix)
 {
     QList<QQuickItem *> out;
@@ -88,26 +75,17 @@ void click(QQuickWindow *window, QQuickItem *item)
 }
 
 // The shared models against a fake server with the store "veg" chosen, and a window for one screen.
-struct Ui
+struct Ui : ShopWorld
 {
     Ui()
     {
         Preferences::setText("shop.store", QString::fromUtf8(json({{"slug", "veg"}, {"name", "Veg Mart"}})));
-        Api::setInstance(&api);
-        Session::setInstance(&session);
-        Cart::setInstance(&cart);
         awaitTask(session.init());
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         installNetImageFactory(view.engine());
         view.setResizeMode(QQuickView::SizeRootObjectToView);
     }
-    ~Ui()
-    {
-        view.setSource({});
-        Cart::setInstance(nullptr);
-        Session::setInstance(nullptr);
-        Api::setInstance(nullptr);
-    }
+    ~Ui() { view.setSource({}); }
 
     bool show(const QString &file, const QVariantMap &properties = {}, QSize size = {1280, 720})
     {
@@ -125,12 +103,6 @@ struct Ui
     }
     QQuickItem *item(const QString &name) const { return findItem(view.rootObject(), name); }
 
-    TestEnv env;
-    FakeServer server;
-    QNetworkAccessManager client;
-    Api api{&client, server.base()};
-    Session session{&api};
-    Cart cart;
     QQuickView view;
 };
 

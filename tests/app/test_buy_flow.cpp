@@ -1,7 +1,7 @@
 #include "api/api.h"
 #include "data/cart.h"
 #include "data/session.h"
-#include "fake_server.h"
+#include "shop_world.h"
 #include "i18n/i18n.h"
 #include "screens/account_screen.h"
 #include "screens/cart_screen.h"
@@ -26,29 +26,16 @@ constexpr QRgb kGreen = 0xFF2BF0A0;
 constexpr QRgb kRed = 0xFFFF4D6D;
 
 // The shared models of one run, a store "veg" chosen, against a fake server.
-struct World
+struct World : ShopWorld
 {
-    TestEnv env;
-    FakeServer server;
-    QNetworkAccessManager client;
-    Api api{&client, server.base()};
-    Session session{&api};
-    Cart cart;
-
     World()
     {
-        Api::setInstance(&api);
-        Session::setInstance(&session);
-        Cart::setInstance(&cart);
         awaitTask(session.openStore(QJsonObject{{"slug", "veg"}, {"name", "Veg Basket"}}));
     }
     ~World()
     {
         SignInGate::instance()->finish(false);
         settle();
-        Cart::setInstance(nullptr);
-        Session::setInstance(nullptr);
-        Api::setInstance(nullptr);
     }
 
     void signIn()
@@ -57,13 +44,6 @@ struct World
                   QJsonObject{{"token", "tok"}, {"me", QJsonObject{{"name", "Asha"}, {"email", "asha@example.in"}}}});
         QCOMPARE(awaitTask(session.signIn("asha", "pw")), std::nullopt);
         server.requests.clear();
-    }
-
-    // Lets every request under way be answered and its continuation run.
-    void settle()
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(api.pending(), 0, 5000);
-        QCoreApplication::processEvents();
     }
 };
 

@@ -1,7 +1,7 @@
 #include "api/api.h"
 #include "data/cart.h"
 #include "data/session.h"
-#include "fake_server.h"
+#include "shop_world.h"
 #include "screens/account_screen.h"
 #include "shop_app.h"
 #include "test_env.h"
@@ -54,17 +54,6 @@ QJsonObject cartLine(int productId, QJsonValue qty, QJsonValue variantId)
                        {"total", 40}};
 }
 
-// Pushed screens and popups are only visual children, so the search walks the item tree.
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    for (QQuickItem *child : from->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The screens' stack as the root runs it, shared models against a fake server, the store "veg" chosen.
 const char *kHost = R"(
@@ -92,22 +81,13 @@ StackView {
 }
 )";
 
-struct App
+struct App : ShopWorld
 {
-    TestEnv env;
-    FakeServer server;
-    QNetworkAccessManager client;
-    Api api{&client, server.base()};
-    Session session{&api};
-    Cart cart;
     QTemporaryDir dir;
     std::unique_ptr<QQuickView> view;
 
     explicit App(bool signedIn)
     {
-        Api::setInstance(&api);
-        Session::setInstance(&session);
-        Cart::setInstance(&cart);
         awaitTask(session.openStore(QJsonObject{{"slug", "veg"}, {"name", "Veg Basket"}}));
         if (signedIn) {
             server.on("POST", "/api/v1/shop/login", 200,
@@ -134,9 +114,6 @@ struct App
     {
         view.reset();
         SignInGate::instance()->finish(false);
-        Cart::setInstance(nullptr);
-        Session::setInstance(nullptr);
-        Api::setInstance(nullptr);
     }
 
     QQuickItem *find(const QString &name) const { return findItem(view->contentItem(), name); }

@@ -1,7 +1,7 @@
 #include "api/api.h"
 #include "data/cart.h"
 #include "data/session.h"
-#include "fake_server.h"
+#include "shop_world.h"
 #include "i18n/i18n.h"
 #include "link/velk_hookup.h"
 #include "platform/preferences.h"
@@ -55,7 +55,7 @@ QJsonObject storesReply(const QStringList &slugs)
 using Pairs = QList<QPair<QString, QString>>;
 
 // The shared models against a fake server, with the store "veg" chosen (signed in when asked).
-struct Shop
+struct Shop : ShopWorld
 {
     explicit Shop(bool signedIn = false, bool chosen = true)
     {
@@ -67,32 +67,10 @@ struct Shop
             server.on("GET", "/api/v1/shop/me", 200, QJsonObject{{"me", QJsonObject{{"name", "Asha"}}}});
             server.on("GET", "/api/v1/shop/cart", 200, QJsonObject{{"cart", QJsonObject{{"lines", QJsonArray()}}}});
         }
-        Api::setInstance(&api);
-        Session::setInstance(&session);
-        Cart::setInstance(&cart);
         awaitTask(session.init());
         settle();
         server.requests.clear();
     }
-    ~Shop()
-    {
-        Cart::setInstance(nullptr);
-        Session::setInstance(nullptr);
-        Api::setInstance(nullptr);
-    }
-    // Lets requests under way finish.
-    void settle()
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(api.pending(), 0, 5000);
-        QCoreApplication::processEvents();
-    }
-
-    TestEnv env;
-    FakeServer server;
-    QNetworkAccessManager client;
-    Api api{&client, server.base()};
-    Session session{&api};
-    Cart cart;
 };
 
 } // namespace

@@ -1,0 +1,270 @@
+// One figure per run, printed as "key=value" words on one line:
+//   talvor-app-bench store  BASE SLUG           the app: store picked -> shop home drawn with its grid
+//   talvor-app-bench scroll BASE SLUG TOTAL [PX] the app: product list scrolled top to end, frame times
+#include "app_entry.h"
+#include "host_window.h"
+#include "screens/navigator.h"
+#include "test_env.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLibrary>
+#include <QQuickItem>
+#include <algorithm>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QElapsedTimer g_clock; // started first thing in main()
+
+double ms(qint64 ns) { return double(ns) / 1e6; }
+
+// VmRSS and VmHWM of this process in MiB.
+std::pair<double, double> rssMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double rss = 0, peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() >= 2 && words[0] == "VmRSS:")
+                rss = words[1].toDouble() / 1024;
+            else if (words.size() >= 2 && words[0] == "VmHWM:")
+                peak = words[1].toDouble() / 1024;
+        }
+    }
+    return {rss, peak};
+}
+
+// Frames as the window presents them; the counters are written on the render thread.
+struct FrameClock
+{
+    std::atomic<int> swaps{0};
+    std::atomic<qint64> lastSwapNs{0};
+    explicit FrameClock(QQuickWindow *window)
+    {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this] {
+                lastSwapNs = g_clock.nsecsElapsed();
+                ++swaps;
+            },
+            Qt::DirectConnection);
+        // Wakes the GUI loop below (processEvents with WaitForMoreEvents) after every frame.
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {}, Qt::QueuedConnection);
+    }
+};
+
+// Runs the event loop until `done` holds, without the 10 ms naps of QTest::qWaitFor.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QTimer tick; // keeps the loop waking while nothing else arrives
+    tick.start(5);
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+QQuickItem *findItem(QQuickItem *from, const QString &name)
+{
+    if (!from)
+        return nullptr;
+    for (QQuickItem *child : from->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Whether a GridView has made at least one delegate (its header and footer carry no modelData).
+bool hasDelegates(QQuickItem *grid)
+{
+    if (!grid)
+        return false;
+    const auto content = grid->property("contentItem").value<QQuickItem *>();
+    if (!content)
+        return false;
+    for (QQuickItem *child : content->childItems())
+        if (child->property("modelData").isValid() && child->isVisible())
+            return true;
+    return false;
+}
+
+bool click(QQuickItem *item)
+{
+    if (!item || !item->isVisible() || !item->window())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
+int fail(const char *what)
+{
+    std::fprintf(stderr, "app-bench: %s\n", what);
+    return 1;
+}
+
+struct AppRun
+{
+    TestEnv env; // preferences and secrets of their own
+    HostWindow window;
+    QQuickItem *root = nullptr;
+    QQuickItem *stack = nullptr;
+
+    bool start(const QString &base)
+    {
+        QLibrary library(QStringLiteral(APP_LIBRARY_PATH));
+        if (!library.load())
+            return false;
+        const auto entry = reinterpret_cast<TalvorAppStart>(library.resolve("talvorAppStart"));
+        if (!entry || !window.create(QStringLiteral("TALVOR Shop"), QPoint(10, 10), QSize(1280, 720)))
+            return false;
+        const QByteArray baseArg = base.toUtf8();
+        const char *args[] = {"--base-url", baseArg.constData()};
+        if (entry(&window, 2, args) != 0 || !waitUntil([this] { return window.rootObject() != nullptr; }))
+            return false;
+        root = window.contentItem();
+        stack = findItem(root, QStringLiteral("screen-stack"));
+        return stack != nullptr;
+    }
+    bool settled() const { return !stack->property("busy").toBool(); }
+    QQuickItem *find(const QString &name) const { return findItem(root, name); }
+};
+
+int runStore(const QString &base, const QString &slug)
+{
+    AppRun app;
+    FrameClock frames(&app.window);
+    if (!app.start(base))
+        return fail("the app did not start");
+    const QString row = QStringLiteral("store-") + slug;
+    if (!waitUntil([&] { return frames.swaps > 0 && app.find(row) && app.find(row)->isVisible() && app.settled(); }))
+        return fail("no store row");
+    const qint64 firstAppFrame = frames.lastSwapNs;
+    // Let the chooser's own frames end, so the clock below starts from a quiet window.
+    QTest::qWait(300);
+
+    // The sync step runs with the GUI thread held, so reading the item tree there is safe;
+    // the frame whose sync saw grid delegates is the one that shows them.
+    std::atomic<bool> gridInSync{false};
+    std::atomic<qint64> gridFrameNs{0};
+    QObject::connect(
+        &app.window, &QQuickWindow::beforeSynchronizing, &app.window,
+        [&] {
+            if (!gridInSync && hasDelegates(findItem(app.root, QStringLiteral("shop-page"))))
+                gridInSync = true;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &app.window, &QQuickWindow::frameSwapped, &app.window,
+        [&] {
+            if (gridInSync && gridFrameNs == 0)
+                gridFrameNs = g_clock.nsecsElapsed();
+        },
+        Qt::DirectConnection);
+
+    const qint64 picked = g_clock.nsecsElapsed();
+    if (!click(app.find(row)))
+        return fail("store row not clickable");
+    if (!waitUntil([&] { return gridFrameNs != 0; }))
+        return fail("no shop home grid");
+    const auto [rss, peak] = rssMiB();
+    std::printf("mode=store slug=%s app_first_frame_ms=%.1f store_to_grid_ms=%.1f rss_mib=%.1f peak_mib=%.1f\n",
+                qPrintable(slug), ms(firstAppFrame), ms(gridFrameNs - picked), rss, peak);
+    return 0;
+}
+
+int runScroll(const QString &base, const QString &slug, int total, double step)
+{
+    AppRun app;
+    FrameClock frames(&app.window);
+    if (!app.start(base))
+        return fail("the app did not start");
+    const QString row = QStringLiteral("store-") + slug;
+    if (!waitUntil([&] { return app.find(row) && app.find(row)->isVisible() && app.settled(); }))
+        return fail("no store row");
+    click(app.find(row));
+    if (!waitUntil([&] { return hasDelegates(app.find(QStringLiteral("shop-page"))) && app.settled(); }))
+        return fail("no shop home");
+    Navigator::instance()->push(QStringLiteral("ProductsScreen"));
+    QQuickItem *grid = nullptr;
+    if (!waitUntil([&] {
+            grid = app.find(QStringLiteral("products-grid"));
+            return grid && hasDelegates(grid) && app.settled();
+        }))
+        return fail("no product list");
+    QTest::qWait(300);
+
+    const auto count = [grid] { return grid->property("count").toInt(); };
+    const auto end = [grid] {
+        return grid->property("originY").toDouble() + grid->property("contentHeight").toDouble() - grid->height();
+    };
+    QList<double> intervals; // swap to swap while scrolling without a pause for the next page
+    int waits = 0;
+    qint64 previousSwap = -1;
+    QElapsedTimer wall;
+    wall.start();
+    while (true) {
+        const double y = grid->property("contentY").toDouble();
+        if (y >= end() - 0.5) {
+            if (count() >= total)
+                break;
+            // The list asks for the next page near its end; frames stop until it arrives.
+            const int had = count();
+            if (!waitUntil([&] { return count() > had; }, 15000))
+                return fail("the next page did not arrive");
+            ++waits;
+            previousSwap = -1;
+            continue;
+        }
+        const int before = frames.swaps;
+        grid->setProperty("contentY", std::min(y + step, end()));
+        if (!waitUntil([&] { return frames.swaps > before; }, 5000))
+            return fail("no frame after a scroll step");
+        const qint64 swap = frames.lastSwapNs;
+        if (previousSwap >= 0)
+            intervals.append(ms(swap - previousSwap));
+        previousSwap = swap;
+    }
+    std::sort(intervals.begin(), intervals.end());
+    const double worst = intervals.isEmpty() ? 0 : intervals.last();
+    const double median = intervals.isEmpty() ? 0 : intervals.at(intervals.size() / 2);
+    const double p99 = intervals.isEmpty() ? 0 : intervals.at(int(intervals.size() * 0.99));
+    const auto over16 = std::count_if(intervals.begin(), intervals.end(), [](double v) { return v > 16.0; });
+    const auto [rss, peak] = rssMiB();
+    std::printf("mode=scroll slug=%s products=%d step_px=%.0f frames=%lld median_ms=%.2f p99_ms=%.2f worst_ms=%.2f "
+                "over_16ms=%lld page_waits=%d wall_s=%.1f rss_mib=%.1f peak_mib=%.1f\n",
+                qPrintable(slug), count(), step, qlonglong(intervals.size()), median, p99, worst, qlonglong(over16),
+                waits, wall.elapsed() / 1000.0, rss, peak);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    g_clock.start();
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    const QStringList args = QCoreApplication::arguments();
+    const QString mode = args.value(1);
+    if (mode == QLatin1String("store") && args.size() >= 4)
+        return runStore(args[2], args[3]);
+    if (mode == QLatin1String("scroll") && args.size() >= 5)
+        return runScroll(args[2], args[3], args[4].toInt(), args.value(5, QStringLiteral("60")).toDouble());
+    std::fprintf(stderr, "usage: talvor-app-bench store BASE SLUG | scroll BASE SLUG TOTAL [PX]\n");
+    return 2;
+}

@@ -1,0 +1,52 @@
+// The baseline beside the app's figures: an empty Qt Quick window in a process without the app's
+// libraries. Prints its first frame time after main() and its RSS then.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QTemporaryFile>
+#include <atomic>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QGuiApplication application(argc, argv);
+    QTemporaryFile qml(QStringLiteral("XXXXXX.qml"));
+    if (!qml.open())
+        return 1;
+    qml.write("import QtQuick\nRectangle { color: \"#101418\" }\n");
+    qml.flush();
+    QQuickView view;
+    std::atomic<qint64> firstFrameNs{0};
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [&] {
+            if (firstFrameNs == 0)
+                firstFrameNs = clock.nsecsElapsed();
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &application,
+        [&] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            double rss = 0, peak = 0;
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : status.readAll().split('\n')) {
+                    const QList<QByteArray> words = line.simplified().split(' ');
+                    if (words.size() >= 2 && words[0] == "VmRSS:")
+                        rss = words[1].toDouble() / 1024;
+                    else if (words.size() >= 2 && words[0] == "VmHWM:")
+                        peak = words[1].toDouble() / 1024;
+                }
+            std::printf("mode=empty first_frame_ms=%.1f rss_mib=%.1f peak_mib=%.1f\n", firstFrameNs / 1e6, rss, peak);
+            QCoreApplication::exit(0);
+        },
+        Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1280, 720);
+    view.setSource(QUrl::fromLocalFile(qml.fileName()));
+    view.show();
+    return QGuiApplication::exec();
+}
