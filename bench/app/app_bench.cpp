@@ -4,6 +4,7 @@
 #include "app_entry.h"
 #include "host_window.h"
 #include "screens/navigator.h"
+#include "shop_world.h"
 #include "test_env.h"
 
 #include <QElapsedTimer>
@@ -73,19 +74,6 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
-}
-
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (!from)
-        return nullptr;
-    for (QQuickItem *child : from->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 // Whether a GridView has made at least one delegate (its header and footer carry no modelData).

@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "data/money.h"
 #include "host_window.h"
+#include "shop_world.h"
 #include "test_env.h"
 #include "widgets/notices.h"
 
@@ -22,20 +23,6 @@
 namespace {
 
 const QString kStore = QStringLiteral("annapoorna-fresh");
-
-// Pushed screens are only visual children, so the search walks the item tree.
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (!from)
-        return nullptr;
-    for (QQuickItem *child : from->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 bool shown(QQuickItem *item) { return item && item->isVisible() && item->isEnabled(); }
 
