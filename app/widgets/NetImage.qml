@@ -21,11 +21,12 @@ Item {
         asynchronous: true
         cache: true
         fillMode: root.fit === "contain" ? Image.PreserveAspectFit : Image.PreserveAspectCrop
-        // Decoded at the display size; no source until there is a size, so the picture loads once.
-        readonly property size pixels: Qt.size(Math.ceil(root.width * Screen.devicePixelRatio),
-                                                Math.ceil(root.height * Screen.devicePixelRatio))
-        sourceSize: pixels
-        source: root.image !== "" && pixels.width > 0 && pixels.height > 0 ? Api.abs(root.image) : ""
+        // Decoded at the display width, the height following the picture's shape. A card's picture
+        // area gets its height only once the text under it is laid out; keyed on width alone, and with
+        // no source until there is a size, each picture is asked for and decoded once.
+        readonly property int pixelWidth: Math.ceil(root.width * Screen.devicePixelRatio)
+        sourceSize.width: pixelWidth
+        source: root.image !== "" && pixelWidth > 0 && root.height > 0 ? Api.abs(root.image) : ""
     }
 
     Rectangle {
