@@ -56,6 +56,7 @@ QMap<QString, QString> translatedLiterals()
         QRegularExpression(QString::fromLatin1("\\bsnack\\(QStringLiteral\\(") + literal),
         QRegularExpression(QString::fromLatin1("\\bQT_TR_NOOP\\(") + literal),
     };
+    const QRegularExpression anyLiteral(QString::fromLatin1("\\bQStringLiteral\\(") + literal);
     QMap<QString, QString> found;
     QDirIterator it(QStringLiteral(APP_SOURCE_DIR), {"*.qml", "*.cpp", "*.h"}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -71,6 +72,19 @@ QMap<QString, QString> translatedLiterals()
                 const QString text = unescape(matches.next().captured(1));
                 if (!text.isEmpty())
                     found.insert(text, QFileInfo(path).fileName());
+            }
+        }
+        // A notice chosen between texts on one line: snack(ok ? QStringLiteral("…") : QStringLiteral("…")).
+        if (!path.endsWith(u".qml")) {
+            for (const QString &line : source.split(u'\n')) {
+                if (!line.contains(QStringLiteral("snack(")))
+                    continue;
+                auto matches = anyLiteral.globalMatch(line);
+                while (matches.hasNext()) {
+                    const QString text = unescape(matches.next().captured(1));
+                    if (!text.isEmpty())
+                        found.insert(text, QFileInfo(path).fileName());
+                }
             }
         }
     }
