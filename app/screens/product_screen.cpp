@@ -307,12 +307,7 @@ QCoro::Task<> ProductScreenState::doWish(qint64 productId)
     }
     const bool on = !wished();
     const QJsonObject body = wishBody(productId, on);
-    std::optional<QString> failure;
-    try {
-        co_await Api::instance()->postJson(QStringLiteral("/api/v1/shop/wishlist"), body);
-    } catch (...) {
-        failure = failureMessage(std::current_exception());
-    }
+    const std::optional<QString> failure = co_await postForFailure(QStringLiteral("/api/v1/shop/wishlist"), body);
     if (!self)
         co_return;
     if (failure) {
@@ -330,12 +325,7 @@ QCoro::Task<> ProductScreenState::doReview(qint64 productId, QJsonObject body)
 {
     QPointer<ProductScreenState> self(this);
     const QString path = productPath(productId, QStringLiteral("/review"));
-    std::optional<QString> failure;
-    try {
-        co_await Api::instance()->postJson(path, body);
-    } catch (...) {
-        failure = failureMessage(std::current_exception());
-    }
+    const std::optional<QString> failure = co_await postForFailure(path, body);
     if (!self)
         co_return;
     if (failure) {
@@ -351,12 +341,7 @@ QCoro::Task<> ProductScreenState::doPost(QString path, QJsonObject body, bool wi
     QPointer<ProductScreenState> self(this);
     // Kept out of the co_await expression: g++ 12 destroys a conditional's temporary twice there.
     const Query query = withStore ? storeQuery() : Query();
-    std::optional<QString> failure;
-    try {
-        co_await Api::instance()->postJson(path, body, query);
-    } catch (...) {
-        failure = failureMessage(std::current_exception());
-    }
+    const std::optional<QString> failure = co_await postForFailure(path, body, query);
     if (self)
         snack(failure.value_or(thanks));
 }

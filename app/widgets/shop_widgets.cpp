@@ -88,6 +88,17 @@ QString failureMessage(const std::exception_ptr &error)
     }
 }
 
+QCoro::Task<std::optional<QString>> postForFailure(QString path, QJsonObject body, Query query)
+{
+    std::optional<QString> failure;
+    try {
+        co_await Api::instance()->postJson(path, body, query);
+    } catch (...) {
+        failure = failureMessage(std::current_exception());
+    }
+    co_return failure;
+}
+
 QCoro::Task<> openShopPage(QString to)
 {
     Api *api = Api::instance();

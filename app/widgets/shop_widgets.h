@@ -8,6 +8,9 @@
 #include <QQmlEngine>
 #include <QString>
 #include <exception>
+#include <optional>
+
+#include "api/api.h"
 
 // What the storefront's cards, price lines and grids compute, kept out of QML so it can be tested.
 
@@ -29,6 +32,9 @@ int gridColumns(qreal width);
 // The message for a failure, still in English: the server's message, or the connection text for
 // anything else. States keep it untranslated and translate when read, so a language switch follows.
 QString failureMessage(const std::exception_ptr &error);
+
+// Posts `body` and gives the failure message (as failureMessage), or none when the server took it.
+QCoro::Task<std::optional<QString>> postForFailure(QString path, QJsonObject body, Query query = {});
 
 // Opens a page of the store's web site (checkout, profile, invoice, ...) for the signed-in user
 // in the browser; failures go to a notice.

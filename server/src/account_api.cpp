@@ -393,9 +393,7 @@ void webLink(Context& ctx, const httplib::Request& req, httplib::Response& res) 
 }  // namespace
 
 void registerAccountRoutes(httplib::Server& svr, Context& ctx) {
-    auto bind = [&ctx](void (*fn)(Context&, const httplib::Request&, httplib::Response&)) {
-        return [&ctx, fn](const httplib::Request& req, httplib::Response& res) { fn(ctx, req, res); };
-    };
+    auto bind = [&ctx](Handler fn) { return withContext(ctx, fn); };
     svr.Post("/api/v1/shop/login", bind(login));
     svr.Post("/api/v1/shop/register", bind(registerAccount));
     svr.Get("/api/v1/shop/me", bind(me));

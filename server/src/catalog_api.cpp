@@ -330,9 +330,7 @@ void logo(Context& ctx, const httplib::Request& req, httplib::Response& res) {
 }  // namespace
 
 void registerCatalogRoutes(httplib::Server& svr, Context& ctx) {
-    auto bind = [&ctx](void (*fn)(Context&, const httplib::Request&, httplib::Response&)) {
-        return [&ctx, fn](const httplib::Request& req, httplib::Response& res) { fn(ctx, req, res); };
-    };
+    auto bind = [&ctx](Handler fn) { return withContext(ctx, fn); };
     svr.Get("/api/v1/shop/stores", bind(listStores));
     svr.Get("/api/v1/shop/home", bind(home));
     svr.Get("/api/v1/shop/products", bind(products));
