@@ -72,6 +72,8 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000)
         if (waited.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // As an application's own loop would: released delegates are deleted later, not never.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
