@@ -1,7 +1,6 @@
 #include "net_image_factory.h"
 
 #include <QDir>
-#include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QQmlEngine>
 #include <QStandardPaths>
@@ -24,9 +23,16 @@ QString NetImageFactory::cacheFolder()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("images"));
 }
 
+QNetworkReply *NetImageManager::createRequest(Operation op, const QNetworkRequest &request, QIODevice *body)
+{
+    QNetworkRequest unpipelined(request);
+    unpipelined.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
+    return QNetworkAccessManager::createRequest(op, unpipelined, body);
+}
+
 QNetworkAccessManager *NetImageFactory::create(QObject *parent)
 {
-    auto *manager = new QNetworkAccessManager(parent);
+    auto *manager = new NetImageManager(parent);
     auto *cache = new QNetworkDiskCache(manager);
     cache->setCacheDirectory(cacheFolder());
     cache->setMaximumCacheSize(kCacheBytes);

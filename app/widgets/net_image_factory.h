@@ -1,8 +1,22 @@
 #pragma once
 
+#include <QNetworkAccessManager>
 #include <QQmlNetworkAccessManagerFactory>
 
 class QQmlEngine;
+
+// The manager pictures are fetched with. Qt's picture loader asks for HTTP pipelining, and with it
+// Qt 6.4 can leave a response that arrived together with the one before it unread until the server
+// closes the connection, or hand it to the wrong request, so cards showed late or wrong pictures
+// (which the disk cache then kept). Every picture request here goes out on its own.
+class NetImageManager : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *body) override;
+};
 
 // The engine's network managers (pictures are fetched through them) share a capped disk cache
 // under the user's cache folder, so product pictures are not fetched again on every screen.

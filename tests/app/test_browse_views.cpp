@@ -15,12 +15,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,6 +79,45 @@ void click(QQuickWindow *window, QQuickItem *item)
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
+
+// A keep-alive HTTP/1.1 server that answers each request with its own path after a short pause and
+// notes the most requests one connection had waiting at once: above 1 means the client pipelined.
+class SlowEchoServer : public QObject
+{
+public:
+    SlowEchoServer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    int mostWaiting = 0;
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        qsizetype end;
+        while ((end = buffer.indexOf("\r\n\r\n")) >= 0) {
+            const QByteArray path = buffer.left(end).split(' ').value(1);
+            buffer.remove(0, end + 4);
+            mostWaiting = std::max(mostWaiting, ++m_waiting[socket]);
+            QTimer::singleShot(30, socket, [this, socket, path] {
+                --m_waiting[socket];
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: keep-alive\r\nContent-Length: "
+                              + QByteArray::number(path.size()) + "\r\n\r\n" + path);
+            });
+        }
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QTcpSocket *, int> m_waiting;
+};
 
 // The shared models against a fake server with the store "veg" chosen, and a window for one screen.
 struct Ui : ShopWorld
@@ -188,6 +233,37 @@ private slots:
             paths.append(request.path);
         paths.sort();
         QCOMPARE(paths, (QStringList{"/img/1.png", "/img/missing.png"}));
+    }
+
+    // Qt's picture loader asks for pipelining; Qt 6.4 then left pictures unread for seconds or gave a card
+    // another card's picture. The pictures' manager sends each request on its own, and each answer
+    // reaches its own request.
+    void pictureRequestsAreNotPipelined()
+    {
+        TestEnv env;
+        SlowEchoServer server;
+        NetImageFactory factory;
+        QObject owner;
+        QNetworkAccessManager *manager = factory.create(&owner);
+        const auto get = [&](const QString &path) {
+            QNetworkRequest request(QUrl(server.base() + path));
+            request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
+            request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+            return manager->get(request);
+        };
+        // A first answer shows the connection can be kept open, which is when pipelining would start.
+        std::unique_ptr<QNetworkReply> first(get("/warm"));
+        QTRY_VERIFY(first->isFinished());
+
+        std::vector<std::unique_ptr<QNetworkReply>> replies;
+        for (int i = 0; i < 16; ++i)
+            replies.emplace_back(get(QStringLiteral("/p/%1").arg(i)));
+        for (int i = 0; i < 16; ++i) {
+            QTRY_VERIFY(replies[i]->isFinished());
+            QCOMPARE(replies[i]->error(), QNetworkReply::NoError);
+            QCOMPARE(replies[i]->readAll(), QStringLiteral("/p/%1").arg(i).toUtf8());
+        }
+        QCOMPARE(server.mostWaiting, 1);
     }
 
     void typingInTheStoreSearchSendsOneRequest()

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QQuickItem>
 #include <QNetworkAccessManager>
 #include <QQmlEngine>
@@ -190,10 +191,17 @@ private slots:
         QVERIFY(!add->isEnabled());
         QCOMPARE(textOf(app.on("product-screen", "price")), "₹120");
 
-        QVERIFY(click(app.on("product-screen", "variant-5")));
+        // From the keyboard; the chip stays the same control and keeps the focus.
+        QPointer<QQuickItem> chip = app.on("product-screen", "variant-5");
+        QVERIFY(chip);
+        chip->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(chip->window(), Qt::Key_Space);
         QTRY_VERIFY(add->isEnabled());
         QCOMPARE(textOf(add), "Add to cart");
-        QVERIFY(app.on("product-screen", "variant-5")->property("checked").toBool());
+        QVERIFY(chip);
+        QCOMPARE(app.on("product-screen", "variant-5"), chip.data());
+        QVERIFY(chip->property("checked").toBool());
+        QVERIFY(chip->hasActiveFocus());
         QCOMPARE(textOf(app.on("product-screen", "price")), "₹110.50");
         QCOMPARE(textOf(app.on("product-screen", "mrp")), "₹150");
     }
