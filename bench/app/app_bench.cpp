@@ -1,23 +1,19 @@
 // One figure per run, printed as "key=value" words on one line:
 //   talvor-app-bench store  BASE SLUG           the app: store picked -> shop home drawn with its grid
 //   talvor-app-bench scroll BASE SLUG TOTAL [PX] the app: product list scrolled top to end, frame times
-#include "app_entry.h"
-#include "host_window.h"
+#include "app_driver.h"
 #include "screens/navigator.h"
 #include "shop_world.h"
-#include "test_env.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLibrary>
 #include <QQuickItem>
 #include <algorithm>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -59,79 +55,6 @@ struct FrameClock
         // Wakes the GUI loop below (processEvents with WaitForMoreEvents) after every frame.
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {}, Qt::QueuedConnection);
     }
-};
-
-// Runs the event loop until `done` holds, without the 10 ms naps of QTest::qWaitFor.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    QTimer tick; // keeps the loop waking while nothing else arrives
-    tick.start(5);
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        // As an application's own loop would: released delegates are deleted later, not never.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
-// Whether a GridView has made at least one delegate (its header and footer carry no modelData).
-bool hasDelegates(QQuickItem *grid)
-{
-    if (!grid)
-        return false;
-    const auto content = grid->property("contentItem").value<QQuickItem *>();
-    if (!content)
-        return false;
-    for (QQuickItem *child : content->childItems())
-        if (child->property("modelData").isValid() && child->isVisible())
-            return true;
-    return false;
-}
-
-bool click(QQuickItem *item)
-{
-    if (!item || !item->isVisible() || !item->window())
-        return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-    return true;
-}
-
-int fail(const char *what)
-{
-    std::fprintf(stderr, "app-bench: %s\n", what);
-    return 1;
-}
-
-struct AppRun
-{
-    TestEnv env; // preferences and secrets of their own
-    HostWindow window;
-    QQuickItem *root = nullptr;
-    QQuickItem *stack = nullptr;
-
-    bool start(const QString &base)
-    {
-        QLibrary library(QStringLiteral(APP_LIBRARY_PATH));
-        if (!library.load())
-            return false;
-        const auto entry = reinterpret_cast<TalvorAppStart>(library.resolve("talvorAppStart"));
-        if (!entry || !window.create(QStringLiteral("TALVOR Shop"), QPoint(10, 10), QSize(1280, 720)))
-            return false;
-        const QByteArray baseArg = base.toUtf8();
-        const char *args[] = {"--base-url", baseArg.constData()};
-        if (entry(&window, 2, args) != 0 || !waitUntil([this] { return window.rootObject() != nullptr; }))
-            return false;
-        root = window.contentItem();
-        stack = findItem(root, QStringLiteral("screen-stack"));
-        return stack != nullptr;
-    }
-    bool settled() const { return !stack->property("busy").toBool(); }
-    QQuickItem *find(const QString &name) const { return findItem(root, name); }
 };
 
 int runStore(const QString &base, const QString &slug)

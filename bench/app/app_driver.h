@@ -1,0 +1,39 @@
+#pragma once
+
+#include "host_window.h"
+#include "test_env.h"
+
+#include <QString>
+#include <functional>
+
+class QQuickItem;
+
+// Drives the real app in this process, as the bench and the screenshot tour do.
+
+// Runs the event loop until `done` holds, without the 10 ms naps of QTest::qWaitFor; released
+// objects are deleted on the way, as the application's own loop would.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000);
+
+// A real mouse click in the middle of a shown item.
+bool click(QQuickItem *item);
+
+// Whether a grid or list has made at least one shown delegate (its header and footer carry no modelData).
+bool hasDelegates(QQuickItem *view);
+
+int fail(const char *what);
+
+struct AppRun
+{
+    TestEnv env; // preferences and secrets of their own
+    HostWindow window;
+    QQuickItem *root = nullptr;
+    QQuickItem *stack = nullptr;
+
+    // Loads the app library and starts it against `base` in a 1280 × 720 window.
+    bool start(const QString &base);
+    // No screen is being pushed or popped.
+    bool settled() const;
+    QQuickItem *find(const QString &name) const;
+    // `name` on the screen `screen` (a name that repeats across screens).
+    QQuickItem *findOn(const QString &screen, const QString &name) const;
+};
