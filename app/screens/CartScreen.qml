@@ -42,7 +42,7 @@ Item {
         bottomMargin: 12
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
-        model: cartState.lines
+        model: cartState.lineModel
         ScrollBar.vertical: ScrollBar {}
 
         // Pull-to-refresh: let go after pulling the list down past the top.
@@ -73,7 +73,7 @@ Item {
 
         delegate: Frame {
             id: card
-            required property var modelData
+            required property var line
             required property int index
             x: (list.width - width) / 2
             width: Math.min(list.width - 24, 760)
@@ -90,7 +90,7 @@ Item {
                     color: HudTheme.surfaceHighest
                     NetImage {
                         anchors.fill: parent
-                        image: card.modelData.image
+                        image: card.line.image
                         fit: "cover"
                     }
                 }
@@ -99,7 +99,7 @@ Item {
                     spacing: 4
                     Label {
                         Layout.fillWidth: true
-                        text: card.modelData.title
+                        text: card.line.title
                         font.weight: Font.Bold
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
@@ -107,29 +107,29 @@ Item {
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: card.modelData.detail
+                        text: card.line.detail
                         font: HudTheme.bodySmall
                         color: HudTheme.muted
                         elide: Text.ElideRight
                     }
                 }
                 ToolButton {
-                    objectName: "minus-" + card.modelData.productId
-                    iconName: card.modelData.atOne ? "delete" : "remove"
+                    objectName: "minus-" + card.line.productId
+                    iconName: card.line.atOne ? "delete" : "remove"
                     iconColor: HudTheme.accent
                     text: "−"
                     onClicked: cartState.change(card.index, -1)
                 }
                 Label {
-                    objectName: "qty-" + card.modelData.productId
+                    objectName: "qty-" + card.line.productId
                     Layout.minimumWidth: 24
                     horizontalAlignment: Text.AlignHCenter
-                    text: card.modelData.qty
+                    text: card.line.qty
                     font.pixelSize: 16
                     font.weight: 800
                 }
                 ToolButton {
-                    objectName: "plus-" + card.modelData.productId
+                    objectName: "plus-" + card.line.productId
                     iconName: "add"
                     iconColor: HudTheme.accent
                     text: "+"

@@ -19,10 +19,45 @@ Query pincodeQuery(const QString &pincode, const QString &slug)
 }
 } // namespace
 
+int CartLinesModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_lines.size()); }
+
+QVariant CartLinesModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || role != Qt::UserRole)
+        return {};
+    return m_lines.at(index.row());
+}
+
+QHash<int, QByteArray> CartLinesModel::roleNames() const { return {{Qt::UserRole, "line"}}; }
+
+void CartLinesModel::setLines(const QVariantList &lines)
+{
+    const auto keys = [](const QVariantList &list) {
+        QStringList out;
+        for (const QVariant &line : list)
+            out.append(line.toMap().value(QStringLiteral("key")).toString());
+        return out;
+    };
+    if (keys(lines) != keys(m_lines)) {
+        beginResetModel();
+        m_lines = lines;
+        endResetModel();
+        return;
+    }
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        if (lines.at(row) == m_lines.at(row))
+            continue;
+        m_lines[row] = lines.at(row);
+        emit dataChanged(index(int(row)), index(int(row)), {Qt::UserRole});
+    }
+}
+
 CartScreenState::CartScreenState(QObject *parent) : QObject(parent)
 {
     connect(Session::instance(), &Session::changed, this, &CartScreenState::changed);
     connect(Cart::instance(), &Cart::changed, this, &CartScreenState::changed);
+    connect(this, &CartScreenState::changed, this, [this] { m_lineModel.setLines(lines()); });
+    m_lineModel.setLines(lines());
 }
 
 bool CartScreenState::signedIn() const { return Session::instance()->signedIn(); }
@@ -37,6 +72,7 @@ QVariantList CartScreenState::lines() const
             title += QStringLiteral(" · ") + jsonText(line.value(u"variant"));
         const double qty = toD(line.value(u"qty"));
         out.append(QVariantMap{
+            {QStringLiteral("key"), jsonText(product.value(u"id")) + u'/' + jsonText(line.value(u"variant_id"))},
             {QStringLiteral("productId"), product.value(u"id").toInteger()},
             {QStringLiteral("title"), title},
             {QStringLiteral("image"), jsonText(product.value(u"image"))},

@@ -1,10 +1,34 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
 #include <QVariantList>
 #include <optional>
+
+// The cart's lines for the list view, one role so delegates read a line as `modelData`. A new cart
+// with the same lines in the same order updates the rows in place, so a quantity change keeps the
+// line's controls (and the keyboard focus on its plus or minus); any other change rebuilds the rows.
+class CartLinesModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the cart screen state")
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Each line is a map with a "key" naming the product and variant it is for.
+    void setLines(const QVariantList &lines);
+
+private:
+    QVariantList m_lines;
+};
 
 // The Cart tab: the shared cart's lines ready to show, and their quantity changes.
 // It keeps nothing of its own; it follows the session and the cart as they change.
@@ -14,6 +38,7 @@ class CartScreenState : public QObject
     QML_ELEMENT
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
     Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)
+    Q_PROPERTY(CartLinesModel *lineModel READ lineModel CONSTANT)
     Q_PROPERTY(QString total READ total NOTIFY changed)
     Q_PROPERTY(bool hasSavings READ hasSavings NOTIFY changed)
     Q_PROPERTY(QString savings READ savings NOTIFY changed)
@@ -23,6 +48,7 @@ public:
 
     bool signedIn() const;
     QVariantList lines() const;
+    CartLinesModel *lineModel() { return &m_lineModel; }
     QString total() const;
     bool hasSavings() const;
     QString savings() const;
@@ -37,6 +63,8 @@ signals:
 
 private:
     QCoro::Task<> set(qint64 productId, std::optional<qint64> variantId, double qty);
+
+    CartLinesModel m_lineModel;
 };
 
 // The delivery check of the product page: asks whether the store delivers to a pincode.

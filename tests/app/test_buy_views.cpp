@@ -272,11 +272,11 @@ private slots:
                  R"({"body":"","rating":3,"title":"Nice"})");
     }
 
-    void cartMinusAtOneShowsTheBinAndSendsZero()
+    void cartLineButtonsChangeTheQuantity()
     {
         App app(true);
         app.server.on("GET", "/api/v1/shop/cart", 200, cartReply({cartLine(4, 1, 9), cartLine(5, 2, QJsonValue::Null)}));
-        app.server.on("POST", "/api/v1/shop/cart", 200, cartReply({cartLine(5, 2, QJsonValue::Null)}));
+        app.server.on("POST", "/api/v1/shop/cart", 200, cartReply({cartLine(4, 1, 9), cartLine(5, 3, QJsonValue::Null)}));
         QTRY_VERIFY(app.find("screen-stack"));
         app.cart.load(&app.api);
         QTRY_COMPARE(app.cart.count(), 2);
@@ -286,8 +286,19 @@ private slots:
         QCOMPARE(app.on("cart-screen", "minus-5")->property("iconName").toString(), "remove");
         QCOMPARE(textOf(app.on("cart-screen", "cart-total")), "₹40");
 
+        // Plus from the keyboard: the line is updated in place and its plus keeps the focus.
+        QPointer<QQuickItem> plus = app.on("cart-screen", "plus-5");
+        plus->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(plus->window(), Qt::Key_Space);
+        QTRY_COMPARE(textOf(app.on("cart-screen", "qty-5")), "3");
+        QCOMPARE(app.server.requestsTo("/api/v1/shop/cart").last().body, R"({"product_id":5,"qty":3})");
+        QVERIFY(plus);
+        QVERIFY(plus->hasActiveFocus());
+
+        // Minus at 1 sends 0 and the line goes.
+        app.server.on("POST", "/api/v1/shop/cart", 200, cartReply({cartLine(5, 3, QJsonValue::Null)}));
         QVERIFY(click(app.on("cart-screen", "minus-4")));
-        QTRY_COMPARE(app.server.requestsTo("/api/v1/shop/cart").size(), 2);
+        QTRY_COMPARE(app.server.requestsTo("/api/v1/shop/cart").size(), 3);
         QCOMPARE(app.server.requestsTo("/api/v1/shop/cart").last().body, R"({"product_id":4,"qty":0,"variant_id":9})");
         QTRY_VERIFY(!app.on("cart-screen", "minus-4"));
     }
