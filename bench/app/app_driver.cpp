@@ -1,7 +1,5 @@
 #include "app_driver.h"
 
-#include "shop_world.h"
-
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -25,15 +23,6 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
         // delegate a grid lets go of would stay in memory.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    return true;
-}
-
-bool click(QQuickItem *item)
-{
-    if (!item || !item->isVisible() || !item->window())
-        return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
     return true;
 }
 

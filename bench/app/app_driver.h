@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host_window.h"
+#include "shop_world.h"
 #include "test_env.h"
 
 #include <QString>
@@ -8,14 +9,12 @@
 
 class QQuickItem;
 
-// Drives the real app in this process, as the bench and the screenshot tour do.
+// Drives the real app in this process, as the bench and the screenshot tour do
+// (clicks and typing: click() and type() of the test support).
 
 // Runs the event loop until `done` holds, without the 10 ms naps of QTest::qWaitFor; released
 // objects are deleted on the way, as the application's own loop would.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000);
-
-// A real mouse click in the middle of a shown item.
-bool click(QQuickItem *item);
 
 // Whether a grid or list has made at least one shown delegate (its header and footer carry no modelData).
 bool hasDelegates(QQuickItem *view);

@@ -48,12 +48,6 @@ qint64 showcaseProduct(const QString &base, const QString &store)
     }
 }
 
-void type(QWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
 struct Tour
 {
     AppRun &app;

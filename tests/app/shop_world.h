@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 
 class QQuickItem;
+class QWindow;
 
 // The app's shared models against a fake server, registered as the instances screens and QML use,
 // with the user's own preferences and secrets out of reach. Tests add the store and account they need.
@@ -33,3 +34,10 @@ struct ShopWorld
 // The first item named `name` below `root`, searching the visual item tree (pushed screens and
 // popups are visual children only).
 QQuickItem *findItem(QQuickItem *root, const QString &name);
+
+// A real mouse click in the middle of a shown, enabled item; false (and no click) otherwise.
+bool click(QQuickItem *item);
+
+// Types plain ASCII text key by key into the window's focused item (QtTest types whole strings only
+// into widgets).
+void type(QWindow *window, const QString &text);

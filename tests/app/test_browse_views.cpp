@@ -67,19 +67,6 @@ QList<QQuickItem *> findItems(QQuickItem *root, const QString &prefix)
     return out;
 }
 
-// QtTest types whole strings only into widgets; a window gets them key by key.
-void type(QWindow *window, const QString &text)
-{
-    for (QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
-void click(QQuickWindow *window, QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
-
 // A keep-alive HTTP/1.1 server that answers each request with its own path after a short pause and
 // notes the most requests one connection had waiting at once: above 1 means the client pipelined.
 class SlowEchoServer : public QObject
@@ -309,8 +296,8 @@ private slots:
         QVERIFY(ui.item("home-search")->isVisible());
 
         QSignalSpy pushes(Navigator::instance(), &Navigator::pushRequested);
-        click(&ui.view, ui.item("cat-3"));
-        click(&ui.view, ui.item("product-1"));
+        QVERIFY(click(ui.item("cat-3")));
+        QVERIFY(click(ui.item("product-1")));
         QCOMPARE(pushes.size(), 2);
         QCOMPARE(pushes[0].at(1).toMap(), (QVariantMap{{"category", 3}, {"title", "Dairy"}}));
         QCOMPARE(pushes[1].at(1).toMap().value("productId"), qint64(1));
@@ -381,7 +368,7 @@ private slots:
         QTest::keyClick(&ui.view, Qt::Key_Escape);
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
         QTRY_VERIFY(!stack->property("busy").toBool()); // no clicks reach a stack in transition
-        click(&ui.view, ui.item("top-search"));
+        QVERIFY(click(ui.item("top-search")));
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
         QTest::keyClick(&ui.view, Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
@@ -389,7 +376,7 @@ private slots:
         // A screen state asks for a screen in C++; the root's stack must be the one that hears it.
         QTRY_VERIFY(!stack->property("busy").toBool());
         QTRY_VERIFY(ui.item("home-all")->isVisible());
-        click(&ui.view, ui.item("home-all"));
+        QVERIFY(click(ui.item("home-all")));
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
         QTRY_VERIFY(ui.item("products-screen"));
     }

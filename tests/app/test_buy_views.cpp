@@ -152,22 +152,6 @@ struct App : ShopWorld
     }
 };
 
-// A real mouse click in the middle of a shown control.
-bool click(QQuickItem *item)
-{
-    if (!item || !item->isVisible() || !item->window())
-        return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-    return true;
-}
-
-void type(QWindow *window, const char *text)
-{
-    for (const char *c = text; *c; ++c)
-        QTest::keyClick(window, *c);
-}
-
 bool shown(QQuickItem *item) { return item && item->isVisible(); }
 
 QString textOf(QQuickItem *item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }

@@ -26,22 +26,6 @@ const QString kStore = QStringLiteral("annapoorna-fresh");
 
 bool shown(QQuickItem *item) { return item && item->isVisible() && item->isEnabled(); }
 
-// A real mouse click in the middle of a shown control.
-bool click(QQuickItem *item)
-{
-    if (!shown(item) || !item->window())
-        return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
-    return true;
-}
-
-void type(QWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
 struct Reply
 {
     int status = 0;
