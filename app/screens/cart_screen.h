@@ -7,9 +7,10 @@
 #include <QVariantList>
 #include <optional>
 
-// The cart's lines for the list view, one role so delegates read a line as `modelData`. A new cart
-// with the same lines in the same order updates the rows in place, so a quantity change keeps the
-// line's controls (and the keyboard focus on its plus or minus); any other change rebuilds the rows.
+// The cart's lines for the list view, in one role that delegates take as `line` (a role-named required
+// property follows in-place changes; `modelData` would not). A new cart with the same lines in the same
+// order updates the rows in place, so a quantity change keeps the line's controls (and the keyboard
+// focus on its plus or minus); any other change rebuilds the rows.
 class CartLinesModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -31,7 +32,8 @@ private:
 };
 
 // The Cart tab: the shared cart's lines ready to show, and their quantity changes.
-// It keeps nothing of its own; it follows the session and the cart as they change.
+// It keeps nothing of its own but the list view's copy of the lines; it follows the session and the
+// cart as they change.
 class CartScreenState : public QObject
 {
     Q_OBJECT
