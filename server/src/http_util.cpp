@@ -83,6 +83,30 @@ json rupees(std::int64_t paise) {
     return static_cast<double>(paise) / 100.0;
 }
 
+std::string inr(std::int64_t paise) {
+    const bool neg = paise < 0;
+    if (neg) paise = -paise;
+    std::string whole = std::to_string(paise / 100);
+    std::string grouped;
+    if (whole.size() > 3) {
+        grouped = whole.substr(whole.size() - 3);
+        std::string head = whole.substr(0, whole.size() - 3);
+        while (head.size() > 2) {
+            grouped = head.substr(head.size() - 2) + "," + grouped;
+            head.erase(head.size() - 2);
+        }
+        grouped = head + "," + grouped;
+    } else {
+        grouped = whole;
+    }
+    std::string out = std::string(neg ? "-" : "") + "\u20B9" + grouped;
+    if (paise % 100) {
+        const auto p = paise % 100;
+        out += std::string(".") + (p < 10 ? "0" : "") + std::to_string(p);
+    }
+    return out;
+}
+
 json quantity(std::int64_t milli) {
     if (milli % 1000 == 0) return milli / 1000;
     return static_cast<double>(milli) / 1000.0;

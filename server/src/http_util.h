@@ -36,6 +36,8 @@ std::string queryParam(const httplib::Request& req, const char* key);
 
 // Rupee amount from paise: whole rupees as integers, else two decimals.
 json rupees(std::int64_t paise);
+// Rupee text for pages from paise, with Indian digit grouping: "₹1,49,999", "₹42.50".
+std::string inr(std::int64_t paise);
 // Quantity from thousandths: whole numbers as integers.
 json quantity(std::int64_t milli);
 

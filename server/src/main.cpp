@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
+#include "advance_command.h"
 #include "options.h"
 #include "platform.h"
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "advance")
+        return talvor::advanceCommand(std::vector<std::string>(argv + 2, argv + argc));
     const auto parsed = talvor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);

@@ -33,13 +33,21 @@ std::string helpText() {
         "  --static DIR       folder served under /static/ (default: server/static of the source tree)\n"
         "  --public-url URL   base of the web links handed out (default http://HOST:PORT)\n"
         "  --threads N        worker threads, one per open connection (default 64)\n"
+        "  --order-steps SECONDS  time between the steps new orders take by themselves,\n"
+        "                     placed, packed, on the way, delivered (default 180; 0: never)\n"
         "  --quiet            no request log on standard error\n"
+        "  --sms-log FILE     development stand-in for an SMS gateway: one-time codes are\n"
+        "                     appended to FILE (mobile number and code); without it none are sent\n"
         "  --help             this text\n"
         "\n"
         "Testing only:\n"
         "  --link-ttl SECONDS lifetime of signed web links (default 900)\n"
         "  --fast-hash        cheap password hashing (never for real data)\n"
         "  --bench-products N adds the store bench-mart with N products (load runs)\n"
+        "\n"
+        "Demo command:\n"
+        "  talvor-platform advance --data DIR ORDER_NO\n"
+        "                     moves that order one step on and prints its new step\n"
         "\n"
         "The first line on standard output is the address the server listens on.\n"
         "Ctrl+C or SIGTERM stops it.\n"
@@ -83,6 +91,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             auto n = value(v) ? toInt(v) : std::nullopt;
             if (!n || *n < 1) return fail("--link-ttl needs a positive number of seconds");
             o.linkTtlSeconds = *n;
+        } else if (a == "--order-steps") {
+            auto n = value(v) ? toInt(v) : std::nullopt;
+            if (!n || *n < 0 || *n > 30 * 86400) return fail("--order-steps needs a number of seconds from 0 to 2592000");
+            o.orderStepSeconds = *n;
         } else if (a == "--bench-products") {
             auto n = value(v) ? toInt(v) : std::nullopt;
             if (!n || *n < 1 || *n > 100000) return fail("--bench-products needs a number from 1 to 100000");
@@ -91,6 +103,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             if (!value(v) || v.empty()) return fail("--data needs a folder");
             o.data = v;
             haveData = true;
+        } else if (a == "--sms-log") {
+            if (!value(v) || v.empty()) return fail("--sms-log needs a file");
+            o.smsLog = v;
         } else if (a == "--static") {
             if (!value(v) || v.empty()) return fail("--static needs a folder");
             o.staticDir = v;

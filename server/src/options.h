@@ -14,8 +14,10 @@ struct Options {
     std::filesystem::path staticDir;
     std::string publicUrl;       // base of the links we hand out; derived from host:port when empty
     bool quiet = false;          // no request log
+    std::filesystem::path smsLog;  // one-time codes go here while no SMS gateway is reachable (empty: none)
     int threads = 64;            // one per concurrent connection (keep-alive holds a worker)
     int linkTtlSeconds = 15 * 60;
+    int orderStepSeconds = 180;  // new orders move one step on this often (0: they stay where they are)
     bool fastHash = false;       // test runs only: cheap password hashing
     int benchProducts = 0;       // load runs only: products of the extra store "bench-mart" (0: none)
 };

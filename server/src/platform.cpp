@@ -17,8 +17,6 @@
 namespace talvor {
 namespace {
 
-constexpr size_t kMaxBody = 1024 * 1024;
-
 thread_local std::chrono::steady_clock::time_point requestStart;
 thread_local bool requestTimed = false;
 std::mutex logMutex;
@@ -48,11 +46,14 @@ Platform::Platform(Options options) : options_(std::move(options)) {
     ctx_->db.createSchema();
     if (seedIfEmpty(ctx_->db, options_.fastHash)) std::fprintf(stderr, "Seeded demo stores in %s\n", options_.data.c_str());
     if (options_.benchProducts > 0) seedBenchStore(ctx_->db, options_.benchProducts);
+    // Also on data folders seeded before these lists existed.
+    seedSubscriptions(ctx_->db);
+    seedVehicles(ctx_->db);
 
     auto& svr = server_;
     const int threads = options_.threads;
     svr.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    svr.set_payload_max_length(kMaxBody);
+    svr.set_payload_max_length(kMaxUploadBody);  // JSON calls stay at kMaxJsonBody (routes.h)
     svr.set_tcp_nodelay(true);
     svr.set_keep_alive_max_count(100000);
     svr.set_read_timeout(10);
@@ -104,6 +105,13 @@ Platform::Platform(Options options) : options_(std::move(options)) {
     registerCatalogRoutes(svr, *ctx_);
     registerAccountRoutes(svr, *ctx_);
     registerWebRoutes(svr, *ctx_);
+    registerSubscriptionRoutes(svr, *ctx_);
+    registerPageRoutes(svr, *ctx_);
+    registerVehicleRoutes(svr, *ctx_);
+    registerOrderRoutes(svr, *ctx_);
+    registerTrackRoutes(svr, *ctx_);
+    registerReturnRoutes(svr, *ctx_);
+    registerCourierPage(svr, *ctx_);
 }
 
 Platform::~Platform() = default;

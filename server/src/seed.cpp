@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "security.h"
+#include "seed_orders.h"
 #include "store_db.h"
 
 namespace talvor {
@@ -487,6 +488,10 @@ bool seedIfEmpty(Db& dbh, bool fastHash) {
                 ut.bind(3, oid);
                 ut.exec();
             }
+            seedDemoOrders(db,
+                           {storeId, accountId, st.orderPrefix, address, st.address,
+                            static_cast<std::int64_t>(st.freeAbove) * 100, static_cast<std::int64_t>(st.deliveryFee) * 100},
+                           productIds, now);
         }
     }
     tx.commit();

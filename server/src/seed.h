@@ -21,6 +21,11 @@ const std::vector<DemoAccount>& demoAccounts();
 // Returns true when it seeded.
 bool seedIfEmpty(Db& db, bool fastHash);
 
+// Subscriptions and workshop vehicle records of the demo accounts; each does nothing once its tables
+// have rows. Returns true when it seeded.
+bool seedSubscriptions(Db& db);
+bool seedVehicles(Db& db);
+
 // Adds the store "bench-mart" with `products` plain products for load runs; does nothing when it
 // exists. Returns true when it seeded.
 bool seedBenchStore(Db& db, int products);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "order_state.h"
 #include "security.h"
 
 namespace talvor {
@@ -276,6 +277,7 @@ PlacedOrder placeOrder(Context& ctx, const Account& a, const Store& s, const std
     io.bind(12, randomDigits(4));
     io.exec();
     const auto orderId = db.getLastInsertRowid();
+    scheduleOrder(db, orderId);
     int pos = 0;
     for (const auto& l : lines) {
         SQLite::Statement ii(db,

@@ -75,6 +75,49 @@ CREATE INDEX IF NOT EXISTS questions_product ON questions(product_id);
 CREATE TABLE IF NOT EXISTS restock_requests(
   product_id INTEGER NOT NULL REFERENCES products(id), email TEXT NOT NULL, created_at TEXT NOT NULL,
   PRIMARY KEY(product_id, email));
+-- Columns ending in _in hold a date as days from today (negative: in the past), so the demo
+-- renewals, due dates and service history keep their meaning however long ago they were seeded.
+CREATE TABLE IF NOT EXISTS subscriptions(
+  id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL REFERENCES accounts(id), plan TEXT NOT NULL,
+  price INTEGER NOT NULL, cycle TEXT NOT NULL, status TEXT NOT NULL, auto INTEGER NOT NULL,
+  renew_in INTEGER);
+CREATE INDEX IF NOT EXISTS subscriptions_account ON subscriptions(account_id);
+CREATE TABLE IF NOT EXISTS newsletter(
+  store_id INTEGER NOT NULL REFERENCES stores(id), email TEXT NOT NULL, created_at TEXT NOT NULL,
+  PRIMARY KEY(store_id, email));
+CREATE TABLE IF NOT EXISTS businesses(
+  id INTEGER PRIMARY KEY, slug TEXT NOT NULL UNIQUE, name TEXT NOT NULL, city TEXT NOT NULL,
+  book_path TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS vehicles(
+  id INTEGER PRIMARY KEY, reg TEXT NOT NULL UNIQUE, reg_label TEXT NOT NULL, description TEXT NOT NULL,
+  kind TEXT NOT NULL, mobile TEXT NOT NULL, business_id INTEGER NOT NULL REFERENCES businesses(id),
+  service_in INTEGER, service_km INTEGER, insurance_in INTEGER, puc_in INTEGER, rc_in INTEGER,
+  fitness_in INTEGER, permit_in INTEGER, tax_in INTEGER);
+CREATE INDEX IF NOT EXISTS vehicles_mobile ON vehicles(mobile);
+CREATE TABLE IF NOT EXISTS vehicle_jobs(
+  id INTEGER PRIMARY KEY, vehicle_id INTEGER NOT NULL REFERENCES vehicles(id),
+  business_id INTEGER NOT NULL REFERENCES businesses(id), day_in INTEGER NOT NULL, kind TEXT NOT NULL,
+  km INTEGER, work TEXT NOT NULL, amount INTEGER, earlier_owner INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS vehicle_jobs_vehicle ON vehicle_jobs(vehicle_id);
+CREATE TABLE IF NOT EXISTS vehicle_codes(
+  hash TEXT PRIMARY KEY, vehicle_id INTEGER NOT NULL REFERENCES vehicles(id),
+  business_id INTEGER NOT NULL REFERENCES businesses(id));
+CREATE TABLE IF NOT EXISTS my_vehicles(
+  vehicle_id INTEGER PRIMARY KEY REFERENCES vehicles(id), account_id INTEGER NOT NULL REFERENCES accounts(id),
+  pass_on INTEGER NOT NULL DEFAULT 0, added_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS my_vehicles_account ON my_vehicles(account_id);
+CREATE TABLE IF NOT EXISTS vehicle_shares(
+  id INTEGER PRIMARY KEY, vehicle_id INTEGER NOT NULL REFERENCES vehicles(id),
+  account_id INTEGER NOT NULL REFERENCES accounts(id), business_id INTEGER NOT NULL REFERENCES businesses(id),
+  sees TEXT NOT NULL, created_at TEXT NOT NULL, UNIQUE(vehicle_id, business_id));
+CREATE TABLE IF NOT EXISTS one_time_codes(
+  id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL REFERENCES accounts(id), mobile TEXT NOT NULL,
+  hash TEXT NOT NULL, created_at INTEGER NOT NULL, tries INTEGER NOT NULL DEFAULT 0,
+  done INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS one_time_codes_mobile ON one_time_codes(mobile, created_at);
+CREATE TABLE IF NOT EXISTS proven_mobiles(
+  account_id INTEGER NOT NULL REFERENCES accounts(id), mobile TEXT NOT NULL, proven_at TEXT NOT NULL,
+  PRIMARY KEY(account_id, mobile));
 CREATE TABLE IF NOT EXISTS orders(
   id INTEGER PRIMARY KEY, store_id INTEGER NOT NULL REFERENCES stores(id),
   account_id INTEGER NOT NULL REFERENCES accounts(id), order_no TEXT NOT NULL UNIQUE,
@@ -89,6 +132,23 @@ CREATE TABLE IF NOT EXISTS order_items(
   qty_milli INTEGER NOT NULL, price INTEGER NOT NULL, mrp INTEGER NOT NULL, total INTEGER NOT NULL,
   PRIMARY KEY(order_id, position));
 CREATE INDEX IF NOT EXISTS order_items_product ON order_items(product_id);
+CREATE TABLE IF NOT EXISTS order_schedule(
+  order_id INTEGER PRIMARY KEY REFERENCES orders(id));
+CREATE TABLE IF NOT EXISTS order_delivery(
+  order_id INTEGER PRIMARY KEY REFERENCES orders(id), kind TEXT NOT NULL, name TEXT NOT NULL,
+  phone TEXT NOT NULL, map TEXT NOT NULL, seen_at TEXT, tracking TEXT NOT NULL, url TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS order_delivery_tracking ON order_delivery(tracking);
+CREATE TABLE IF NOT EXISTS returns(
+  id INTEGER PRIMARY KEY, order_id INTEGER NOT NULL REFERENCES orders(id), return_no TEXT NOT NULL UNIQUE,
+  status TEXT NOT NULL, pickup TEXT NOT NULL, reason TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS returns_order ON returns(order_id);
+CREATE TABLE IF NOT EXISTS return_lines(
+  return_id INTEGER NOT NULL REFERENCES returns(id), position INTEGER NOT NULL,
+  item_position INTEGER NOT NULL, qty INTEGER NOT NULL, condition TEXT NOT NULL,
+  PRIMARY KEY(return_id, position));
+CREATE TABLE IF NOT EXISTS return_photos(
+  return_id INTEGER NOT NULL REFERENCES returns(id), position INTEGER NOT NULL, file TEXT NOT NULL,
+  type TEXT NOT NULL, bytes INTEGER NOT NULL, PRIMARY KEY(return_id, position));
 )SQL";
 
 }  // namespace

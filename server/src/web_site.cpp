@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "routes.h"
+#include "order_state.h"
 #include "security.h"
 
 namespace talvor {
@@ -27,31 +28,8 @@ label{display:block;margin:8px 0 3px}input[type=text],input[type=email],input[ty
 .opt{display:block;margin:6px 0}button{background:#f472b6;color:#1b0a14;border:0;border-radius:8px;padding:10px 18px;font-weight:700;cursor:pointer;margin-top:12px}
 button.plain{background:#2c2d4d;color:#e8e8f0}.grid{display:grid;grid-template-columns:repeat(auto-fill,minmax(170px,1fr));gap:10px}
 .grid img{width:100%;border-radius:8px}.strike{text-decoration:line-through;color:#a0a0c0}.code{font-size:30px;letter-spacing:6px;color:#f472b6;font-weight:800}
+@media print{body,header,.card{background:#fff;color:#000}header{border-color:#000}a,.muted{color:#000}form,button{display:none}}
 )CSS";
-
-std::string inr(std::int64_t paise) {
-    const bool neg = paise < 0;
-    if (neg) paise = -paise;
-    std::string whole = std::to_string(paise / 100);
-    std::string grouped;
-    if (whole.size() > 3) {
-        grouped = whole.substr(whole.size() - 3);
-        std::string head = whole.substr(0, whole.size() - 3);
-        while (head.size() > 2) {
-            grouped = head.substr(head.size() - 2) + "," + grouped;
-            head.erase(head.size() - 2);
-        }
-        grouped = head + "," + grouped;
-    } else {
-        grouped = whole;
-    }
-    std::string out = std::string(neg ? "-" : "") + "\u20B9" + grouped;
-    if (paise % 100) {
-        const auto p = paise % 100;
-        out += std::string(".") + (p < 10 ? "0" : "") + std::to_string(p);
-    }
-    return out;
-}
 
 std::string qtyText(std::int64_t milli) {
     if (milli % 1000 == 0) return std::to_string(milli / 1000);
@@ -320,6 +298,7 @@ void checkoutPost(Context& ctx, const httplib::Request& req, httplib::Response& 
 
 void orderPage(Context& ctx, const httplib::Request& req, httplib::Response& res, bool invoice) {
     const WebUser u = requireWebUser(ctx, req);
+    catchUpAccount(ctx, u.account.id);
     auto& db = ctx.db.conn();
     SQLite::Statement q(db,
                         "SELECT id,order_no,step,placed_at,pay,paid,address,pickup,shipping,discount,total,code "
@@ -356,6 +335,36 @@ void orderPage(Context& ctx, const httplib::Request& req, httplib::Response& res
              "</p><p class=\"muted\">Tell this code to the delivery person only when you have the parcel in your hand.</p>";
     b += "</div>";
     sendPage(res, 200, layout((invoice ? "Invoice " : "Order ") + no, b, u.store));
+}
+
+// Pays what an order still owes (a demo payment: no money moves).
+void payPage(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+    const WebUser u = requireWebUser(ctx, req);
+    const bool paying = req.method == "POST";
+    if (paying) checkCsrf(u, formOf(req));
+    catchUpAccount(ctx, u.account.id);
+    const auto o = findOrder(ctx.db.conn(), u.account.id, req.matches[1].str());
+    if (!o) return notice(res, 404, "Order not found", "We could not find this order in your account.", u.store);
+    if (o->paid) return notice(res, 200, "Already paid", "This order is paid. Nothing more is owed.", u.store);
+    if (!isDeliveryStep(o->step)) return notice(res, 409, "Not possible", "This order can no longer be paid.", u.store);
+    if (paying) {
+        {
+            auto writing = ctx.db.writer();
+            SQLite::Statement up(ctx.db.conn(), "UPDATE orders SET paid=1 WHERE id=? AND paid=0");
+            up.bind(1, o->id);
+            up.exec();
+        }
+        return notice(res, 200, "Payment received",
+                      "Thank you! Order " + o->orderNo + " is paid. You can follow it in the app.", u.store);
+    }
+    const std::string no = htmlEscape(o->orderNo);
+    sendPage(res, 200,
+             layout("Pay for order " + o->orderNo,
+                    "<h2>Pay for order " + no + "</h2><form method=\"post\" action=\"/shop/order/" + no +
+                        "/pay\" class=\"card\">" + hidden(u) + "<p>Amount due: <b>" + inr(o->total) +
+                        "</b></p><p class=\"muted\">Demo payment: no money moves.</p><button type=\"submit\">Pay " +
+                        inr(o->total) + " now</button></form>",
+                    u.store));
 }
 
 // ---- profile ----
@@ -648,6 +657,7 @@ using Page = void (*)(Context&, const httplib::Request&, httplib::Response&);
 httplib::Server::Handler page(Context& ctx, Page fn) {
     return [&ctx, fn](const httplib::Request& req, httplib::Response& res) {
         try {
+            if (req.body.size() > kMaxJsonBody) throw ApiError(413, "The request is too large.");
             fn(ctx, req, res);
         } catch (const ApiError& e) {
             res.headers.clear();
@@ -670,6 +680,8 @@ void registerWebRoutes(httplib::Server& svr, Context& ctx) {
     svr.Get(R"(/shop/order/([A-Za-z0-9-]{1,32}))", page(ctx, [](Context& c, const httplib::Request& q, httplib::Response& r) {
                 orderPage(c, q, r, false);
             }));
+    svr.Get(R"(/shop/order/([A-Za-z0-9-]{1,32})/pay)", page(ctx, payPage));
+    svr.Post(R"(/shop/order/([A-Za-z0-9-]{1,32})/pay)", page(ctx, payPage));
     svr.Get(R"(/shop/order/([A-Za-z0-9-]{1,32})/invoice)",
             page(ctx, [](Context& c, const httplib::Request& q, httplib::Response& r) { orderPage(c, q, r, true); }));
     svr.Get("/shop/profile/edit", page(ctx, profileGet));

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -104,6 +106,15 @@ Reply Api::post(const std::string& path, const json& body, const httplib::Params
 
 Reply Api::postRaw(const std::string& path, const std::string& body, const std::string& contentType) {
     return toReply(client_.Post(path, headers(), body, contentType));
+}
+
+std::string indiaToday() {
+    using namespace std::chrono;
+    const std::chrono::year_month_day d{floor<days>(system_clock::now() + hours(5) + minutes(30))};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                  static_cast<unsigned>(d.day()));
+    return buf;
 }
 
 json Api::signIn(const std::string& store, const std::string& login, const std::string& password) {

@@ -71,6 +71,9 @@ private:
     std::string token_;
 };
 
+// Today's date in India as "2025-03-31", the day the server's due and renewal dates are counted from.
+std::string indiaToday();
+
 inline const char* kGrocery = "annapoorna-fresh";
 inline const char* kGroceryLogin = "priya.sharma@example.com";
 inline const char* kElectronics = "volt-bazaar";

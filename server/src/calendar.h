@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace talvor {
+
+// The date `days` from today in India (UTC+5:30) as "2025-03-31"; negative days lie in the past.
+// Shoppers compare such dates with their own local day, so "today" is India's, not the server's.
+std::string dateFromToday(int days);
+
+}  // namespace talvor

@@ -1,0 +1,307 @@
+// My Vehicles: the list, adding by care-card code or by a proven mobile number, one-time code limits,
+// sharing, pass-on and removal, and that nothing leaks about vehicles outside the caller's reach.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "server_process.h"
+
+using namespace talvor::test;
+
+namespace {
+
+// Demo records (see docs/platform-server.md).
+const char* kActiva = "MH12QK4821";  // in Priya's list
+const char* kActivaCode = "K7QM4XPA2D";
+const char* kBaleno = "MH12RT7319";  // under Priya's mobile, not in a list
+const char* kBalenoCode = "B4LN7RT9QX";
+const char* kCreta = "MH47AB9012";  // under Arjun's mobile, not in a list
+const char* kArjunMobile = "9820012345";
+
+const char* kVehicles = "/api/v1/shop/vehicles";
+
+class Vehicles : public ::testing::Test {
+protected:
+    TempDir smsDir;
+    std::filesystem::path smsLog = smsDir.path() / "sms.log";
+    ServerProcess server{{"--sms-log", smsLog.string()}};
+    Api priya{server};
+    Api arjun{server};
+
+    void SetUp() override {
+        priya.signIn(kGrocery, kGroceryLogin);
+        arjun.signIn(kElectronics, kElectronicsLogin);
+    }
+
+    json list(Api& api) {
+        auto r = api.get(kVehicles);
+        EXPECT_EQ(r.status, 200) << r.raw;
+        return r.body;
+    }
+    json vehicle(Api& api, const std::string& reg) {
+        const json data = list(api);
+        for (const auto& v : data["vehicles"])
+            if (v["reg"] == reg) return v;
+        return nullptr;
+    }
+    Reply action(Api& api, const std::string& name, const json& body) { return api.post(std::string(kVehicles) + "/" + name, body); }
+
+    std::vector<std::string> smsLines() {
+        std::ifstream in(smsLog);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+    // Asks for a code and reads it where the SMS stand-in wrote it: "<time> <mobile> <code>".
+    std::string askCode(Api& api, const std::string& mobile) {
+        const auto before = smsLines().size();
+        auto r = action(api, "otp", json::object());
+        EXPECT_EQ(r.status, 200) << r.raw;
+        const auto lines = smsLines();
+        if (lines.size() != before + 1) {
+            ADD_FAILURE() << "no new line in the SMS log";
+            return {};
+        }
+        std::istringstream line(lines.back());
+        std::string time, to, code;
+        line >> time >> to >> code;
+        EXPECT_EQ(to, mobile);
+        EXPECT_EQ(code.size(), 6u);
+        return code;
+    }
+    std::string wrongCode(const std::string& code) { return code == "000000" ? "111111" : "000000"; }
+};
+
+TEST_F(Vehicles, ListShowsOwnVehiclesWithDueDatesAndHistory) {
+    const json data = list(priya);
+    EXPECT_EQ(data["proven"], false);
+    EXPECT_EQ(data["found"], json::array());
+    EXPECT_EQ(data["sms"], true);
+    ASSERT_EQ(data["vehicles"].size(), 1u);
+    const json& v = data["vehicles"][0];
+    EXPECT_EQ(v["reg"], kActiva);
+    EXPECT_EQ(v["reg_label"], "MH 12 QK 4821");
+    EXPECT_FALSE(v["desc"].get<std::string>().empty());
+    EXPECT_EQ(v["pass_on"], false);
+
+    // Dates are counted from today, so the demo stays overdue where it should be.
+    const std::string today = indiaToday();
+    const json& due = v["schedule"];
+    EXPECT_LT(due["next_service_date"].get<std::string>(), today);
+    EXPECT_LT(due["puc_till"].get<std::string>(), today);
+    EXPECT_GT(due["insurance_till"].get<std::string>(), today);
+    EXPECT_EQ(due["next_service_km"], 15000);
+    EXPECT_FALSE(due.contains("permit_till"));  // a private scooter has none
+
+    const json& timeline = v["timeline"];
+    ASSERT_GE(timeline.size(), 3u);
+    for (size_t i = 0; i < timeline.size(); ++i) {
+        EXPECT_LT(timeline[i]["date"].get<std::string>(), today);
+        if (i) {
+            EXPECT_LE(timeline[i]["date"], timeline[i - 1]["date"]) << "newest first";
+        }
+        EXPECT_TRUE(timeline[i]["km"].is_number());
+        EXPECT_FALSE(timeline[i]["provider_name"].get<std::string>().empty());
+    }
+    EXPECT_EQ(timeline.back()["kind"], "purchase");
+    EXPECT_TRUE(timeline[0]["amount"].is_number());
+
+    ASSERT_FALSE(v["providers"].empty());
+    EXPECT_TRUE(v["providers"][0]["book"].get<std::string>().starts_with("tel:+91"));
+    ASSERT_EQ(v["shares"].size(), 1u);
+    EXPECT_EQ(v["shares"][0]["sees"], json::array({"work", "dates", "km"}));
+
+    // A car bought used: the earlier owner's entries come without their bills.
+    Api lakshmi(server);
+    lakshmi.signIn("sanjeevani-pharmacy", "lakshmi.iyer@example.com");
+    const json i20 = list(lakshmi)["vehicles"][0];
+    int earlier = 0;
+    for (const auto& e : i20["timeline"]) {
+        if (e["earlier_owner"] == true) {
+            ++earlier;
+            EXPECT_FALSE(e.contains("amount")) << e.dump();
+            EXPECT_TRUE(e.contains("km"));
+        } else {
+            EXPECT_TRUE(e.contains("amount")) << e.dump();
+        }
+    }
+    EXPECT_EQ(earlier, 3);
+}
+
+TEST_F(Vehicles, AddByCareCardCode) {
+    auto added = action(priya, "link", {{"code", " b4ln7rt9qx "}});
+    ASSERT_EQ(added.status, 200) << added.raw;
+    EXPECT_EQ(added.body["vehicle"]["reg"], kBaleno);
+    EXPECT_EQ(list(priya)["vehicles"].size(), 2u);
+
+    struct Case {
+        Api* api;
+        json code;
+        int status;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {&priya, kBalenoCode, 409, "This vehicle is already in My Vehicles."},
+        // Someone else's vehicle: a clear refusal that tells nothing about it.
+        {&arjun, kActivaCode, 409, "This vehicle is in another account. Its owner must remove it first."},
+        {&arjun, "ZZZZ000000", 404, "This link or code is not valid. Check it with your workshop."},
+        {&arjun, "", 422, "Paste the link or code from your workshop."},
+        {&arjun, 12345, 400, "The code must be text."},
+    };
+    for (const auto& c : cases) {
+        auto r = action(*c.api, "link", {{"code", c.code}});
+        EXPECT_EQ(r.status, c.status) << c.code;
+        EXPECT_EQ(r.error(), c.error) << c.code;
+        EXPECT_EQ(r.body.size(), 1u) << r.raw;
+    }
+    EXPECT_TRUE(list(arjun)["vehicles"][0]["reg"] != kActiva);
+}
+
+TEST_F(Vehicles, ProvenMobileOffersItsVehicles) {
+    auto early = action(arjun, "claim", {{"reg", kCreta}});
+    EXPECT_EQ(early.status, 403);
+    EXPECT_EQ(early.error(), "Prove your mobile number first.");
+    EXPECT_EQ(action(arjun, "otp/verify", {{"code", "123456"}}).error(), "Ask for a code first.");
+
+    const std::string code = askCode(arjun, kArjunMobile);
+    auto wrong = action(arjun, "otp/verify", {{"code", wrongCode(code)}});
+    EXPECT_EQ(wrong.status, 422);
+    EXPECT_EQ(wrong.error(), "This code is not right. Check the SMS and try again.");
+    EXPECT_EQ(action(arjun, "otp/verify", {{"code", "12 345"}}).error(), "Enter the 6-digit code.");
+    EXPECT_EQ(list(arjun)["proven"], false);
+    ASSERT_EQ(action(arjun, "otp/verify", {{"code", " " + code + " "}}).status, 200);
+    EXPECT_EQ(action(arjun, "otp/verify", {{"code", code}}).error(), "Ask for a code first.");  // used up
+
+    json data = list(arjun);
+    EXPECT_EQ(data["proven"], true);
+    ASSERT_EQ(data["found"].size(), 1u);
+    EXPECT_EQ(data["found"][0]["reg"], kCreta);
+    EXPECT_EQ(data["found"][0]["reg_label"], "MH 47 AB 9012");
+    EXPECT_FALSE(data["found"][0]["provider_name"].get<std::string>().empty());
+
+    auto claimed = action(arjun, "claim", {{"reg", "mh 47 ab-9012"}});
+    ASSERT_EQ(claimed.status, 200) << claimed.raw;
+    EXPECT_EQ(claimed.body["vehicle"]["reg"], kCreta);
+    data = list(arjun);
+    EXPECT_EQ(data["vehicles"].size(), 2u);
+    EXPECT_EQ(data["found"], json::array());
+    EXPECT_EQ(action(arjun, "claim", {{"reg", kCreta}}).error(), "This vehicle is already in My Vehicles.");
+
+    // Registrations held under other numbers are as unknown as made-up ones.
+    for (const std::string reg : {kBaleno, kActiva, "XX00XX0000", ""}) {
+        auto r = action(arjun, "claim", {{"reg", reg}});
+        EXPECT_EQ(r.status, 404) << reg;
+        EXPECT_EQ(r.error(), "No vehicle with this number is held under your mobile number.") << reg;
+    }
+}
+
+TEST_F(Vehicles, WrongCodesUseUpTheCode) {
+    const std::string code = askCode(priya, "9876543210");
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(action(priya, "otp/verify", {{"code", wrongCode(code)}}).status, 422) << i;
+    auto fifth = action(priya, "otp/verify", {{"code", wrongCode(code)}});
+    EXPECT_EQ(fifth.status, 429);
+    EXPECT_EQ(fifth.error(), "Too many wrong codes. Ask for a new one.");
+    EXPECT_EQ(action(priya, "otp/verify", {{"code", code}}).error(), "Too many wrong codes. Ask for a new one.");
+    EXPECT_EQ(list(priya)["proven"], false);
+
+    // A fresh code works again.
+    const std::string next = askCode(priya, "9876543210");
+    EXPECT_EQ(action(priya, "otp/verify", {{"code", next}}).status, 200);
+    EXPECT_EQ(list(priya)["proven"], true);
+}
+
+TEST_F(Vehicles, AtMostThreeCodesInTenMinutes) {
+    const std::string first = askCode(arjun, kArjunMobile);
+    askCode(arjun, kArjunMobile);
+    const std::string third = askCode(arjun, kArjunMobile);
+    auto fourth = action(arjun, "otp", json::object());
+    EXPECT_EQ(fourth.status, 429);
+    EXPECT_EQ(fourth.error(), "Too many codes were asked for. Please wait 10 minutes and try again.");
+    EXPECT_EQ(smsLines().size(), 3u);
+    // Only the newest code counts.
+    if (first != third) {
+        EXPECT_EQ(action(arjun, "otp/verify", {{"code", first}}).status, 422);
+    }
+    EXPECT_EQ(action(arjun, "otp/verify", {{"code", third}}).status, 200);
+    // The limit belongs to the number: other numbers still get codes.
+    askCode(priya, "9876543210");
+}
+
+TEST(VehiclesWithoutSms, NoCodesAreOffered) {
+    ServerProcess server;
+    Api api(server);
+    api.signIn(kGrocery, kGroceryLogin);
+    EXPECT_EQ(api.get(kVehicles).body["sms"], false);
+    auto r = api.post("/api/v1/shop/vehicles/otp", json::object());
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.error(), "We cannot send codes by SMS right now. Add your vehicle with the link from your workshop.");
+}
+
+TEST_F(Vehicles, ShareAndRevoke) {
+    auto providers = priya.get(std::string(kVehicles) + "/providers");
+    ASSERT_EQ(providers.status, 200);
+    bool listed = false;
+    for (const auto& p : providers.body["providers"]) listed |= p["slug"] == "torque-auto";
+    EXPECT_TRUE(listed);
+
+    auto shared = action(priya, "share", {{"reg", kActiva}, {"provider", "torque-auto"}});
+    ASSERT_EQ(shared.status, 200) << shared.raw;
+    const json share = shared.body["share"];
+    EXPECT_EQ(share["provider_name"], "Torque Auto Parts & Service");
+    EXPECT_EQ(share["sees"], json::array({"work", "dates", "km"}));
+    // Sharing again keeps the one share.
+    EXPECT_EQ(action(priya, "share", {{"reg", kActiva}, {"provider", "torque-auto"}}).body["share"]["id"], share["id"]);
+    EXPECT_EQ(vehicle(priya, kActiva)["shares"].size(), 2u);
+
+    EXPECT_EQ(action(priya, "share", {{"reg", kActiva}, {"provider", "nobody"}}).error(), "Business not found.");
+    EXPECT_EQ(action(arjun, "share", {{"reg", kActiva}, {"provider", "torque-auto"}}).error(), "Vehicle not found.");
+    EXPECT_EQ(action(priya, "share", {{"reg", kCreta}, {"provider", "torque-auto"}}).error(), "Vehicle not found.");
+
+    auto foreign = action(arjun, "revoke", {{"id", share["id"]}});
+    EXPECT_EQ(foreign.status, 404);
+    EXPECT_EQ(foreign.error(), "Share not found.");
+    EXPECT_EQ(action(priya, "revoke", {{"id", "1"}}).error(), "The share id must be a whole number.");
+    EXPECT_EQ(action(priya, "revoke", {{"id", share["id"]}}).status, 200);
+    const json left = vehicle(priya, kActiva)["shares"];
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left[0]["id"], share["id"]);
+    EXPECT_EQ(action(priya, "revoke", {{"id", share["id"]}}).status, 404);
+}
+
+TEST_F(Vehicles, PassOnAndRemove) {
+    for (const bool on : {true, false}) {
+        auto r = action(priya, "pass-on", {{"reg", kActiva}, {"on", on}});
+        ASSERT_EQ(r.status, 200) << r.raw;
+        EXPECT_EQ(vehicle(priya, kActiva)["pass_on"], on);
+    }
+    EXPECT_EQ(action(priya, "pass-on", {{"reg", kActiva}, {"on", "yes"}}).error(),
+              "The pass-on choice must be true or false.");
+    EXPECT_EQ(action(arjun, "pass-on", {{"reg", kActiva}, {"on", true}}).error(), "Vehicle not found.");
+    EXPECT_EQ(action(arjun, "remove", {{"reg", kActiva}}).error(), "Vehicle not found.");
+
+    action(priya, "pass-on", {{"reg", kActiva}, {"on", true}});
+    ASSERT_EQ(action(priya, "remove", {{"reg", kActiva}}).status, 200);
+    EXPECT_EQ(list(priya)["vehicles"], json::array());
+    EXPECT_EQ(action(priya, "remove", {{"reg", kActiva}}).status, 404);
+
+    // Once removed, the care card adds it to another account, without the old owner's shares or choice.
+    auto taken = action(arjun, "link", {{"code", kActivaCode}});
+    ASSERT_EQ(taken.status, 200) << taken.raw;
+    EXPECT_EQ(taken.body["vehicle"]["shares"], json::array());
+    EXPECT_EQ(taken.body["vehicle"]["pass_on"], false);
+}
+
+TEST(VehiclesSignIn, AccountListsNeedSignIn) {
+    ServerProcess server;
+    Api api(server);
+    for (const std::string path : {"/api/v1/shop/vehicles", "/api/v1/shop/vehicles/providers"})
+        EXPECT_EQ(api.get(path).error(), "Please sign in.") << path;
+    for (const std::string action : {"link", "otp", "otp/verify", "claim", "share", "revoke", "pass-on", "remove"}) {
+        auto r = api.post("/api/v1/shop/vehicles/" + action, json::object());
+        EXPECT_EQ(r.status, 401) << action;
+        EXPECT_EQ(r.error(), "Please sign in.") << action;
+    }
+}
+
+}  // namespace
