@@ -6,6 +6,7 @@
 #include "i18n/catalogue_translator.h"
 #include "i18n/i18n.h"
 #include "link/velk_hookup.h"
+#include "platform/accessible_items.h"
 #include "widgets/net_image_factory.h"
 
 #include <QCoroSignal>
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QQmlEngine>
@@ -75,6 +77,9 @@ ShopApp::~ShopApp()
 QCoro::Task<> ShopApp::run()
 {
     QPointer<ShopApp> self(this);
+    // Before the first wait: a screen reader may ask about the window from then on.
+    prepareAccessibility(m_view->engine());
+    showIdentity();
     initI18n();
     applyLanguage();
     connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &ShopApp::applyLanguage);
@@ -105,6 +110,11 @@ QCoro::Task<> ShopApp::run()
     }
     if (!m_options.screenshot.isEmpty())
         co_await saveScreenshot();
+}
+
+void ShopApp::showIdentity()
+{
+    m_view->setIcon(QIcon(QStringLiteral(":/Talvor/assets/talvor-shop.svg")));
 }
 
 void ShopApp::applyLanguage()

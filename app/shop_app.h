@@ -38,6 +38,8 @@ public:
     Session *session() const { return m_session; }
 
 private:
+    // The window's icon; its title follows the language.
+    void showIdentity();
     void applyLanguage();
     QCoro::Task<> saveScreenshot();
 

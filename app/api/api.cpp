@@ -32,6 +32,14 @@ QByteArray quotedHeaderValue(const QString &text)
     return out;
 }
 
+// Errors of the connection itself. A reply can carry one of them together with a status (the
+// connection broke after the status line); its body is then partial and no answer at all.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+           || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
 struct ReplyDeleter
 {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
@@ -164,9 +172,15 @@ QCoro::Task<QJsonObject> Api::finish(QNetworkReply *raw)
         emit self->pendingChanged();
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    if (!status.isValid() || isTransportFailure(reply->error()))
         throw NetworkException(reply->errorString());
-    co_return decode(status.toInt(), reply->readAll());
+    const QByteArray body = reply->readAll();
+    // Qt 6.4 finishes a reply without an error when the server closes before the promised length.
+    // (The length is only kept for bodies that arrive as they were sent, not decompressed.)
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() != body.size())
+        throw NetworkException(QStringLiteral("The answer was cut short."));
+    co_return decode(status.toInt(), body);
 }
 
 QJsonObject Api::decode(int status, const QByteArray &body)

@@ -3,7 +3,9 @@
 #include "api/api.h"
 #include "data/money.h"
 
+#include <QCoroSignal>
 #include <QPointer>
+#include <stdexcept>
 
 namespace {
 Cart *s_instance = nullptr;
@@ -35,6 +37,7 @@ QCoro::Task<> Cart::load(Api *api)
         co_return;
     }
     QPointer<Cart> self(this);
+    ++m_loads;
     try {
         const QJsonObject reply = co_await api->get(QStringLiteral("/api/v1/shop/cart"));
         if (self && reply.value("cart").isObject())
@@ -42,6 +45,14 @@ QCoro::Task<> Cart::load(Api *api)
     } catch (...) {
         // A failed refresh keeps the copy; nothing is shown.
     }
+    if (self && --m_loads == 0)
+        emit loadsSettled();
+}
+
+QCoro::Task<> Cart::settled()
+{
+    if (m_loads > 0)
+        co_await qCoro(this, &Cart::loadsSettled);
 }
 
 QCoro::Task<std::optional<QString>> Cart::set(Api *api, qint64 productId, std::optional<qint64> variantId,
@@ -85,10 +96,16 @@ void Cart::clear()
 
 void Cart::apply(const QJsonObject &cart)
 {
+    // A cart that is not what it says is no cart at all: the copy stays as it was.
+    const QJsonValue members = cart.value("lines");
+    if (!members.isArray() && !members.isUndefined() && !members.isNull())
+        throw std::runtime_error("cart lines are not a list");
     QList<QJsonObject> lines;
-    for (const QJsonValue &line : cart.value("lines").toArray())
-        if (line.isObject())
-            lines.append(line.toObject());
+    for (const QJsonValue &line : members.toArray()) {
+        if (!line.isObject())
+            throw std::runtime_error("a cart line is not an object");
+        lines.append(line.toObject());
+    }
     m_lines = std::move(lines);
     m_total = toD(cart.value("total"));
     m_savings = toD(cart.value("savings"));

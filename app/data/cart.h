@@ -32,17 +32,22 @@ public:
     double savings() const { return m_savings; }
 
     QCoro::Task<> load(Api *api);
+    // Done once no load is under way, such as the one a sign-in starts without waiting for it.
+    QCoro::Task<> settled();
     QCoro::Task<std::optional<QString>> set(Api *api, qint64 productId, std::optional<qint64> variantId, double qty);
     Q_INVOKABLE double qtyOf(qint64 productId) const;
     Q_INVOKABLE void clear();
+    // Replaces the copy with a cart document; throws, leaving the copy, when its lines are not objects.
     void apply(const QJsonObject &cart);
 
     Q_INVOKABLE QCoro::QmlTask reload();
 
 signals:
     void changed();
+    void loadsSettled();
 
 private:
+    int m_loads = 0;
     QList<QJsonObject> m_lines;
     double m_total = 0;
     double m_savings = 0;

@@ -140,24 +140,29 @@ void Session::storeInfo(const QJsonObject &info)
 QCoro::Task<std::optional<QString>> Session::account(QString path, QJsonObject body)
 {
     QPointer<Session> self(this);
-    body.insert("store", slug());
     const QString storeSlug = slug();
+    body.insert("store", storeSlug);
     try {
         const QJsonObject reply = co_await m_api->postJson(path, body);
         if (!self)
             co_return std::nullopt;
         const QJsonValue token = reply.value("token");
         const QJsonValue me = reply.value("me");
-        m_api->setToken(token.isString() ? std::optional(token.toString()) : std::nullopt);
+        // Another store may have been chosen meanwhile: the answer is kept for the store it was asked
+        // for and signs nobody in to the store shown now.
+        const bool current = slug() == storeSlug;
+        if (current)
+            m_api->setToken(token.isString() ? std::optional(token.toString()) : std::nullopt);
         if (token.isString())
             m_tokens.insert(storeSlug, token.toString());
         if (!me.isObject())
             co_return kUnreachable;
-        m_me = me.toObject();
+        if (current)
+            m_me = me.toObject();
         co_await saveTokens();
         if (!self)
             co_return std::nullopt;
-        saveMe();
+        saveMe(storeSlug, me.toObject());
         emit changed();
         co_return std::nullopt;
     } catch (const ApiException &e) {
@@ -197,7 +202,7 @@ QCoro::Task<> Session::refreshMe()
         if (!self || slug() != asked || !reply.value("me").isObject())
             co_return;
         m_me = reply.value("me").toObject();
-        saveMe();
+        saveMe(asked, *m_me);
         emit changed();
     } catch (const ApiException &e) {
         tokenRefused = e.status == 401;
@@ -229,10 +234,9 @@ QCoro::Task<> Session::saveTokens()
     co_await SecretStore::instance().write(kTokensKey, compact(tokens));
 }
 
-void Session::saveMe()
+void Session::saveMe(const QString &storeSlug, const QJsonObject &me)
 {
-    if (m_me)
-        Preferences::setText(meKey(slug()), compact(*m_me));
+    Preferences::setText(meKey(storeSlug), compact(me));
 }
 
 QCoro::QmlTask Session::pickStore(const QJsonObject &store) { return openStore(store); }

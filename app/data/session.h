@@ -65,7 +65,7 @@ signals:
 private:
     QCoro::Task<std::optional<QString>> account(QString path, QJsonObject body);
     QCoro::Task<> saveTokens();
-    void saveMe();
+    void saveMe(const QString &storeSlug, const QJsonObject &me);
     void restoreMe();
 
     Api *m_api;

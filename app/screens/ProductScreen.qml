@@ -12,25 +12,16 @@ HudBackground {
     objectName: "product-screen"
 
     property double productId
-    // Given by the shop home: switches the shell to its Cart tab. Other openers give none.
+    // Given by the shop home, whose shell has a Cart tab: "Added to the cart" then offers the way there
+    // (the shell answers that notice's action). Other openers give none.
     property var openCart: null
 
     ProductScreenState {
         id: productState
         productId: screen.productId
         withCartAction: typeof screen.openCart === "function"
-        onCartRequested: screen.goToCart()
         onSignInRequested: Navigator.push("SignInScreen", {})
         Component.onCompleted: load()
-    }
-
-    // Closes every page above the home shell, then shows its Cart tab.
-    function goToCart() {
-        const open = screen.openCart
-        const above = screen.StackView.index
-        for (let i = 0; i < above; ++i)
-            Navigator.pop()
-        open()
     }
 
     // Keys start here: Tab walks the page's controls, Esc goes back.

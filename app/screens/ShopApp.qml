@@ -43,12 +43,19 @@ Item {
     }
 
     SnackHost {
+        id: notices
         anchors.fill: parent
     }
 
-    // Back from a pushed screen; the first screen has nowhere to go back to.
+    // Esc closes a notice that waits to be closed, else goes back like Alt+Left; the first screen has
+    // nowhere to go back to.
     Shortcut {
-        sequences: ["Esc", "Alt+Left"]
+        sequence: "Esc"
+        enabled: notices.waiting || stack.depth > 1
+        onActivated: notices.waiting ? notices.close() : stack.pop()
+    }
+    Shortcut {
+        sequence: "Alt+Left"
         enabled: stack.depth > 1
         onActivated: stack.pop()
     }
@@ -62,6 +69,10 @@ Item {
             if (stack.depth > 1)
                 stack.pop()
         }
+        function onHomeRequested() {
+            if (stack.depth > 1)
+                stack.pop(null)
+        }
     }
 
     Component { id: progressScreen; ProgressScreen {} }
@@ -73,6 +84,10 @@ Item {
                      : screenKey === "stores" ? storesScreen : homeShell
         stack.replace(null, screen, {}, StackView.Immediate)
     }
-    onScreenKeyChanged: showFirstScreen()
-    Component.onCompleted: showFirstScreen()
+    // The key's first value arrives while the root is being created; a handler declared on the key
+    // would build that first screen once more when the root completes. Listen only from then on.
+    Component.onCompleted: {
+        showFirstScreen()
+        screenKeyChanged.connect(showFirstScreen)
+    }
 }

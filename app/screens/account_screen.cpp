@@ -9,9 +9,8 @@
 #include <QCoroSignal>
 #include <QPointer>
 
-AccountFormState::AccountFormState(QObject *parent) : QObject(parent)
+AccountFormState::AccountFormState(QObject *parent) : ScreenState(parent)
 {
-    connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &AccountFormState::changed);
 }
 
 void AccountFormState::setHidePassword(bool hide)

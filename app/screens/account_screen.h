@@ -6,9 +6,11 @@
 #include <QString>
 #include <optional>
 
+#include "screens/screen_state.h"
+
 // The sign-in and registration form: hands the typed values to the session and shows its answer.
 // The view binds its fields to the five inputs; switching modes keeps them all.
-class AccountFormState : public QObject
+class AccountFormState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -38,7 +40,6 @@ public:
     Q_INVOKABLE void openReset() const;
 
 signals:
-    void changed();
     void inputsChanged();
     // Once after a successful sign-in or registration.
     void done();

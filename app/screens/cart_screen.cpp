@@ -52,7 +52,7 @@ void CartLinesModel::setLines(const QVariantList &lines)
     }
 }
 
-CartScreenState::CartScreenState(QObject *parent) : QObject(parent)
+CartScreenState::CartScreenState(QObject *parent) : ScreenState(parent)
 {
     connect(Session::instance(), &Session::changed, this, &CartScreenState::changed);
     connect(Cart::instance(), &Cart::changed, this, &CartScreenState::changed);
@@ -116,9 +116,8 @@ QCoro::Task<> CartScreenState::set(qint64 productId, std::optional<qint64> varia
         snack(*message);
 }
 
-PincodeCheckState::PincodeCheckState(QObject *parent) : QObject(parent)
+PincodeCheckState::PincodeCheckState(QObject *parent) : ScreenState(parent)
 {
-    connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &PincodeCheckState::changed);
 }
 
 QString PincodeCheckState::result() const { return m_result ? t(*m_result) : QString(); }

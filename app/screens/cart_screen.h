@@ -7,6 +7,8 @@
 #include <QVariantList>
 #include <optional>
 
+#include "screens/screen_state.h"
+
 // The cart's lines for the list view, in one role that delegates take as `line` (a role-named required
 // property follows in-place changes; `modelData` would not). A new cart with the same lines in the same
 // order updates the rows in place, so a quantity change keeps the line's controls (and the keyboard
@@ -34,7 +36,7 @@ private:
 // The Cart tab: the shared cart's lines ready to show, and their quantity changes.
 // It keeps nothing of its own but the list view's copy of the lines; it follows the session and the
 // cart as they change.
-class CartScreenState : public QObject
+class CartScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -60,9 +62,6 @@ public:
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void checkout();
 
-signals:
-    void changed();
-
 private:
     QCoro::Task<> set(qint64 productId, std::optional<qint64> variantId, double qty);
 
@@ -70,7 +69,7 @@ private:
 };
 
 // The delivery check of the product page: asks whether the store delivers to a pincode.
-class PincodeCheckState : public QObject
+class PincodeCheckState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -89,7 +88,6 @@ public:
 
 signals:
     void pincodeChanged();
-    void changed();
 
 private:
     QCoro::Task<> doCheck(QString pincode, QString slug);

@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "link/velk_hookup.h"
 #include "screens/navigator.h"
+#include "widgets/notices.h"
 
 #include <QGuiApplication>
 #include <QStringList>
@@ -29,7 +30,15 @@ bool signedIn() { return Session::instance() && Session::instance()->signedIn();
 
 } // namespace
 
-HomeShellState::HomeShellState(QObject *parent) : QObject(parent) {}
+HomeShellState::HomeShellState(QObject *parent) : QObject(parent)
+{
+    connect(Notices::instance(), &Notices::actionTriggered, this, [this](const QString &action) {
+        if (action != kOpenCartAction)
+            return;
+        Navigator::instance()->home();
+        showTab(1);
+    });
+}
 
 void HomeShellState::start()
 {

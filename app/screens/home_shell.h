@@ -3,6 +3,11 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
+#include <QString>
+
+// The action of a notice that closes every page above the shell and shows its Cart tab. The shell
+// answers it, so it works after the page that showed the notice is gone.
+inline const QString kOpenCartAction = QStringLiteral("open-cart");
 
 // The chosen store's shell: which tab shows, keeping the cart and orders fresh, and serving
 // the link requests (tab, order, vehicle) for as long as the shell exists.

@@ -15,3 +15,5 @@ Navigator *Navigator::create(QQmlEngine *, QJSEngine *)
 void Navigator::push(const QString &screen, const QVariantMap &properties) { emit pushRequested(screen, properties); }
 
 void Navigator::pop() { emit popRequested(); }
+
+void Navigator::home() { emit homeRequested(); }

@@ -18,10 +18,13 @@ public:
 
     Q_INVOKABLE void push(const QString &screen, const QVariantMap &properties = {});
     Q_INVOKABLE void pop();
+    // Closes every screen above the first one (the home shell or the store chooser).
+    Q_INVOKABLE void home();
 
 signals:
     void pushRequested(const QString &screen, const QVariantMap &properties);
     void popRequested();
+    void homeRequested();
 
 private:
     // Only instance() builds one, so QML and C++ share it.

@@ -7,6 +7,7 @@
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "screens/account_screen.h"
+#include "screens/home_shell.h"
 #include "widgets/notices.h"
 #include "widgets/shop_widgets.h"
 
@@ -52,19 +53,9 @@ QVariantMap card(const QString &title, const QString &subtitle)
     return {{QStringLiteral("title"), title}, {QStringLiteral("subtitle"), subtitle}};
 }
 
-int s_cartActions = 0;
-
 } // namespace
 
-ProductScreenState::ProductScreenState(QObject *parent)
-    : QObject(parent), m_cartActionId(QStringLiteral("product-cart-%1").arg(++s_cartActions))
-{
-    connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &ProductScreenState::changed);
-    connect(Notices::instance(), &Notices::actionTriggered, this, [this](const QString &id) {
-        if (id == m_cartActionId)
-            emit cartRequested();
-    });
-}
+ProductScreenState::ProductScreenState(QObject *parent) : ScreenState(parent) {}
 
 void ProductScreenState::setProductId(qint64 id)
 {
@@ -272,14 +263,19 @@ QCoro::Task<bool> ProductScreenState::signIn()
 QCoro::Task<> ProductScreenState::doAdd(qint64 productId, std::optional<qint64> variantId, int qty)
 {
     QPointer<ProductScreenState> self(this);
+    Cart *cart = Cart::instance();
     if (!Session::instance()->signedIn()) {
         const bool ok = co_await signIn();
         if (!self || !ok)
             co_return;
+        // The sign-in started loading the account's own cart: add to that, not to the empty copy,
+        // or the server's quantity would be overwritten.
+        co_await cart->settled();
+        if (!self)
+            co_return;
     }
     m_busy = true;
     emit changed();
-    Cart *cart = Cart::instance();
     const double newQty = cart->qtyOf(productId) + qty;
     const std::optional<QString> message = co_await cart->set(Api::instance(), productId, variantId, newQty);
     if (!self)
@@ -289,7 +285,7 @@ QCoro::Task<> ProductScreenState::doAdd(qint64 productId, std::optional<qint64> 
     if (message)
         snack(*message);
     else if (m_withCartAction)
-        Notices::instance()->show(QStringLiteral("Added to the cart"), QStringLiteral("Cart"), m_cartActionId, true);
+        Notices::instance()->show(QStringLiteral("Added to the cart"), QStringLiteral("Cart"), kOpenCartAction, true);
     else
         snack(QStringLiteral("Added to the cart"));
 }

@@ -8,9 +8,11 @@
 #include <QVariantList>
 #include <optional>
 
+#include "screens/screen_state.h"
+
 // One product of the chosen store: loading, the chosen variant and quantity, and every action of its page.
 // Server texts come out translated; fixed texts stay with the view.
-class ProductScreenState : public QObject
+class ProductScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -94,9 +96,6 @@ public:
 
 signals:
     void productIdChanged();
-    void changed();
-    // The "Cart" action of the added-to-cart notice was used.
-    void cartRequested();
     // An action needs an account: the view opens the sign-in screen, whose outcome the action awaits.
     void signInRequested();
 
@@ -116,5 +115,4 @@ private:
     int m_qty = 1;
     std::optional<qint64> m_variantId;
     bool m_busy = false;
-    QString m_cartActionId;
 };

@@ -61,7 +61,7 @@ void ProductListModel::clear()
     endResetModel();
 }
 
-ProductsScreenState::ProductsScreenState(QObject *parent) : QObject(parent)
+ProductsScreenState::ProductsScreenState(QObject *parent) : ScreenState(parent)
 {
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(kSearchDelayMs);
@@ -69,7 +69,6 @@ ProductsScreenState::ProductsScreenState(QObject *parent) : QObject(parent)
         if (m_pendingText.trimmed().size() >= 2)
             more(true);
     });
-    connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &ProductsScreenState::changed);
 }
 
 void ProductsScreenState::setSearch(bool search)

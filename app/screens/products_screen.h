@@ -8,6 +8,8 @@
 #include <QQmlEngine>
 #include <QTimer>
 
+#include "screens/screen_state.h"
+
 // Product records for a grid that grows page by page: appending keeps the cards already built
 // and the scroll position. One role, so delegates read it as `modelData`.
 class ProductListModel : public QAbstractListModel
@@ -32,7 +34,7 @@ private:
 };
 
 // The store's products for all categories, one category or a search, loaded page by page.
-class ProductsScreenState : public QObject
+class ProductsScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -84,7 +86,6 @@ public:
 signals:
     void configChanged();
     void searchTextChanged();
-    void changed();
 
 private:
     bool m_search = false;

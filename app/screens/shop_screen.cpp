@@ -22,9 +22,8 @@ Query homeQuery(const QString &slug)
 
 } // namespace
 
-ShopScreenState::ShopScreenState(QObject *parent) : QObject(parent)
+ShopScreenState::ShopScreenState(QObject *parent) : ScreenState(parent)
 {
-    connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &ShopScreenState::changed);
 }
 
 QString ShopScreenState::error() const { return m_error.isEmpty() ? QString() : t(m_error); }

@@ -8,8 +8,10 @@
 #include <QQmlEngine>
 #include <optional>
 
+#include "screens/screen_state.h"
+
 // The Shop tab: the chosen store's home document (tagline, categories, offers, newest products).
-class ShopScreenState : public QObject
+class ShopScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -48,7 +50,6 @@ public:
     QCoro::Task<> doLoad();
 
 signals:
-    void changed();
     void openCartChanged();
 
 private:

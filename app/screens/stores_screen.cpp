@@ -8,12 +8,11 @@
 
 #include <QPointer>
 
-StoresScreenState::StoresScreenState(QObject *parent) : QObject(parent)
+StoresScreenState::StoresScreenState(QObject *parent) : ScreenState(parent)
 {
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(kSearchDelayMs);
     connect(&m_searchTimer, &QTimer::timeout, this, [this] { load(m_pendingText); });
-    connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &StoresScreenState::changed);
 }
 
 void StoresScreenState::setCloseOnPick(bool close)

@@ -8,8 +8,10 @@
 #include <QTimer>
 #include <optional>
 
+#include "screens/screen_state.h"
+
 // The platform's stores, searched by name; picking one makes it the session's store.
-class StoresScreenState : public QObject
+class StoresScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -43,7 +45,6 @@ public:
 
 signals:
     void closeOnPickChanged();
-    void changed();
 
 private:
     bool m_closeOnPick = false;

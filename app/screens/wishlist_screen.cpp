@@ -6,9 +6,8 @@
 
 #include <QPointer>
 
-WishlistScreenState::WishlistScreenState(QObject *parent) : QObject(parent)
+WishlistScreenState::WishlistScreenState(QObject *parent) : ScreenState(parent)
 {
-    connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &WishlistScreenState::changed);
 }
 
 QString WishlistScreenState::error() const { return m_error ? t(*m_error) : QString(); }

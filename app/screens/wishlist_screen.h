@@ -6,8 +6,10 @@
 #include <QQmlEngine>
 #include <optional>
 
+#include "screens/screen_state.h"
+
 // The account's wishlist on the store's server, as product summaries.
-class WishlistScreenState : public QObject
+class WishlistScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -24,9 +26,6 @@ public:
     QString error() const;
 
     Q_INVOKABLE void load();
-
-signals:
-    void changed();
 
 private:
     QCoro::Task<> doLoad();

@@ -22,6 +22,18 @@ T.TextField {
     selectByMouse: true
     Accessible.name: placeholderText
 
+    // Esc clears what was typed; in an empty field it is left to the screen (back, close).
+    Keys.onShortcutOverride: (event) => {
+        if (event.key === Qt.Key_Escape && control.text.length > 0 && !control.readOnly)
+            event.accepted = true
+    }
+    Keys.onEscapePressed: (event) => {
+        if (control.text.length > 0 && !control.readOnly)
+            control.clear()
+        else
+            event.accepted = false
+    }
+
     Text {
         id: label
         text: control.placeholderText

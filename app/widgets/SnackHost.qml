@@ -4,15 +4,18 @@ import TalvorHud
 import Talvor
 
 // Shows Notices at the foot of the window: floating, radius 12, accent outline; closes by itself
-// after four seconds unless the notice is persistent.
+// after four seconds unless the notice is persistent, which has a close button (and Esc, in the root).
 Item {
     id: host
     property string text
     property string actionLabel
     property string actionId
     property bool persistent
+    property bool open: false
+    // A notice stays until it is closed or used.
+    readonly property bool waiting: open && persistent
 
-    function close() { box.opacity = 0 }
+    function close() { open = false }
 
     Connections {
         target: Notices
@@ -21,7 +24,7 @@ Item {
             host.actionLabel = actionLabel
             host.actionId = actionId
             host.persistent = persistent
-            box.opacity = 1
+            host.open = true
             if (persistent) timer.stop(); else timer.restart()
         }
     }
@@ -34,11 +37,11 @@ Item {
     Rectangle {
         id: box
         objectName: "snack"
-        opacity: 0
+        opacity: host.open ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 180 } }
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 84 }
-        width: Math.min(parent.width - 24, row.implicitWidth + 32)
+        width: Math.min(parent.width - 24, row.implicitWidth + (host.persistent ? 20 : 32))
         height: row.implicitHeight + 24
         radius: 12
         color: HudTheme.snack
@@ -51,7 +54,8 @@ Item {
             anchors.centerIn: parent
             spacing: 12
             Label {
-                width: Math.min(implicitWidth, box.parent.width - 80 - (action.visible ? action.width : 0))
+                width: Math.min(implicitWidth, box.parent.width - 80 - (action.visible ? action.width : 0)
+                                                - (dismiss.visible ? dismiss.width : 0))
                 anchors.verticalCenter: parent.verticalCenter
                 text: host.text
                 color: HudTheme.onSnack
@@ -68,6 +72,16 @@ Item {
                     host.close()
                     Notices.actionTriggered(host.actionId)
                 }
+            }
+            ToolButton {
+                id: dismiss
+                objectName: "snack-close"
+                visible: host.persistent
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "close"
+                iconColor: HudTheme.onSnack
+                text: qsTr("Close")
+                onClicked: host.close()
             }
         }
     }

@@ -4,8 +4,42 @@
 #include "await_task.h"
 #include <QJsonArray>
 #include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Answers every connection with `answer` as it stands, then closes the connection: with a reset
+// (the request left unread) or a plain close.
+class RawServer : public QObject
+{
+public:
+    RawServer(QByteArray answer, bool reset)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this, answer, reset] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            if (!reset)
+                socket->readAll();
+            socket->write(answer);
+            socket->flush();
+            // Closing with unread input makes the kernel answer with a reset.
+            QTimer::singleShot(50, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+};
+
+} // namespace
 
 class TestApi : public QObject
 {
@@ -150,6 +184,36 @@ private slots:
         }
         Api api(&m_client, QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
         QVERIFY_THROWS_EXCEPTION(NetworkException, awaitTask(api.get("/api/v1/shop/stores")));
+    }
+
+    // The status line came, the body did not: that is no answer, whatever the status says.
+    void brokenBodyIsANetworkFailure_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("reset mid-body") << true;
+        QTest::newRow("closed short of its length") << false;
+    }
+    void brokenBodyIsANetworkFailure()
+    {
+        QFETCH(bool, reset);
+        RawServer server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 64\r\n\r\n"
+                         "{\"stores\": [{\"slug\": \"veg\"",
+                         reset);
+        Api api(&m_client, server.base());
+        QVERIFY_THROWS_EXCEPTION(NetworkException, awaitTask(api.get("/api/v1/shop/stores")));
+    }
+
+    // A compressed answer is whole although its text is longer than the length sent.
+    void compressedAnswerIsWhole()
+    {
+        const QByteArray text = R"({"stores": [{"slug": "veg"}, {"slug": "veg"}, {"slug": "veg"}, {"slug": "veg"}]})";
+        const QByteArray deflated = qCompress(text).mid(4); // zlib stream without Qt's length prefix
+        RawServer server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: deflate\r\n"
+                         "Connection: close\r\nContent-Length: " + QByteArray::number(deflated.size()) + "\r\n\r\n"
+                             + deflated,
+                         false);
+        Api api(&m_client, server.base());
+        QCOMPARE(awaitTask(api.get("/api/v1/shop/stores")).value("stores").toArray().size(), 4);
     }
 
     void uploadSendsFieldsAndFiles()

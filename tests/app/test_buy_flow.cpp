@@ -5,6 +5,8 @@
 #include "i18n/i18n.h"
 #include "screens/account_screen.h"
 #include "screens/cart_screen.h"
+#include "screens/home_shell.h"
+#include "screens/navigator.h"
 #include "screens/product_screen.h"
 #include "screens/wishlist_screen.h"
 #include "test_env.h"
@@ -390,17 +392,21 @@ private slots:
         auto state = loadedProduct(world, p);
         state->setWithCartAction(true);
         QSignalSpy shown(Notices::instance(), &Notices::shown);
-        QSignalSpy cartRequested(state.get(), &ProductScreenState::cartRequested);
         state->add();
         QTRY_COMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).at(1).toString(), "Cart");
         QVERIFY(shown.at(0).at(3).toBool()); // stays until used or dismissed
         QCOMPARE(world.server.requestsTo("/api/v1/shop/cart").at(0).body, R"({"product_id":7,"qty":1})");
 
+        // The action still works once the page that showed it is closed: the shell answers it.
+        HomeShellState shell;
+        QSignalSpy home(Navigator::instance(), &Navigator::homeRequested);
+        state.reset();
         Notices::instance()->actionTriggered("some-other-notice");
-        QCOMPARE(cartRequested.size(), 0);
+        QCOMPARE(shell.tab(), 0);
         Notices::instance()->actionTriggered(shown.at(0).at(2).toString());
-        QCOMPARE(cartRequested.size(), 1);
+        QCOMPARE(shell.tab(), 1);
+        QCOMPARE(home.size(), 1);
     }
 
     void refusedAddShowsTheServersText()
@@ -444,6 +450,36 @@ private slots:
         QCOMPARE(shown.at(0).at(0).toString(), "Added to the cart");
         QCOMPARE(world.server.requestsTo("/api/v1/shop/cart").size(), 1);
         QCOMPARE(world.server.requestsTo("/api/v1/shop/product/7").size(), 0); // no reload after this sign-in
+    }
+
+    // The sign-in form loads the account's cart without waiting; the add must build on that cart.
+    void addingRightAfterASignInBuildsOnTheAccountsCart()
+    {
+        World world;
+        world.server.on("POST", "/api/v1/shop/login", 200,
+                        QJsonObject{{"token", "tok"}, {"me", QJsonObject{{"name", "Asha"}}}});
+        FakeServer::Reply slowCart;
+        slowCart.body = QJsonDocument(QJsonObject{{"cart", cartDoc({cartLine(7, 3)})}}).toJson();
+        slowCart.delayMs = 150;
+        world.server.on("GET", "/api/v1/shop/cart", slowCart);
+        world.server.on("POST", "/api/v1/shop/cart", 200, QJsonObject{{"cart", cartDoc({cartLine(7, 5)})}});
+        QJsonObject p = product();
+        p.remove("variants");
+        auto state = loadedProduct(world, p);
+
+        AccountFormState form;
+        QObject::connect(&form, &AccountFormState::done, [] { SignInGate::instance()->finish(true); });
+        QObject::connect(state.get(), &ProductScreenState::signInRequested, &form, [&form] {
+            form.setProperty("login", "asha");
+            form.setProperty("password", "pw");
+            form.go();
+        });
+        state->more(); // 2 to add
+        state->add();
+        QTRY_COMPARE(world.server.requestsTo("/api/v1/shop/cart").size(), 2);
+        const FakeServer::Request post = world.server.requestsTo("/api/v1/shop/cart").at(1);
+        QCOMPARE(post.method, "POST");
+        QCOMPARE(post.json().value("qty").toDouble(), 5.0); // 3 already held + 2
     }
 
     void wishTogglesTheHeart()

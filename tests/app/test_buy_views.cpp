@@ -3,6 +3,7 @@
 #include "data/session.h"
 #include "shop_world.h"
 #include "screens/account_screen.h"
+#include "i18n/i18n.h"
 #include "shop_app.h"
 #include "test_env.h"
 #include "widgets/notices.h"
@@ -163,7 +164,11 @@ class TestBuyViews : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { prepareToolkit(); }
+    void initTestCase()
+    {
+        prepareToolkit();
+        initI18n();
+    }
 
     void choosingAVariantEnablesAddToCart()
     {
@@ -188,6 +193,31 @@ private slots:
         QVERIFY(chip->hasActiveFocus());
         QCOMPARE(textOf(app.on("product-screen", "price")), "₹110.50");
         QCOMPARE(textOf(app.on("product-screen", "mrp")), "₹150");
+    }
+
+    // Texts that the screens' states translate (a server's stock label, a check's result, an error)
+    // follow a language switch while they are on screen.
+    void textsOfTheStatesFollowALanguageSwitch()
+    {
+        App app(false);
+        app.server.on("GET", "/api/v1/shop/product/7", 200, QJsonObject{{"product", product(false)}});
+        app.server.on("GET", "/api/v1/shop/pincode", 200, QJsonObject{{"serviceable", true}});
+        app.openProduct();
+        app.on("product-screen", "pincode")->setProperty("text", "411001");
+        QVERIFY(click(app.on("product-screen", "pincode-go")));
+        QTRY_COMPARE(textOf(app.on("product-screen", "pincode-result")), "✓ We deliver here");
+        app.server.on("GET", "/api/v1/shop/product/8", 404, QJsonObject{{"error", "Product not found."}});
+        app.open("ProductScreen", {{"productId", 8}});
+        QQuickItem *failed = app.view->rootObject()->property("currentItem").value<QQuickItem *>();
+        QTRY_COMPARE(textOf(findItem(failed, "load-error")), "Product not found.");
+
+        setLang("hi");
+        QCOMPARE(textOf(findItem(failed, "load-error")), t("Product not found."));
+        QCOMPARE(textOf(app.on("product-screen", "stock")), t("In stock"));
+        QCOMPARE(textOf(app.on("product-screen", "pincode-result")), t("✓ We deliver here"));
+        QVERIFY(t("In stock") != "In stock");
+        setLang("en");
+        QCOMPARE(textOf(app.on("product-screen", "stock")), "In stock");
     }
 
     void addingWhileSignedOutOpensSignInAndGoesOnAfterIt()

@@ -101,6 +101,36 @@ private slots:
                  "Could not reach TALVOR — check your internet connection.");
     }
 
+    // A cart whose lines are not all objects is a failed answer: load ignores it, set reports the
+    // connection text, and the copy stays either way.
+    void cartWithLinesOfTheWrongShapeIsAFailure_data()
+    {
+        QTest::addColumn<QJsonValue>("lines");
+        QTest::newRow("a number among the lines") << QJsonValue(QJsonArray{line(2, 1), 5});
+        QTest::newRow("a text line") << QJsonValue(QJsonArray{"7 x rice"});
+        QTest::newRow("lines not a list") << QJsonValue(QJsonObject{{"7", 1}});
+    }
+    void cartWithLinesOfTheWrongShapeIsAFailure()
+    {
+        QFETCH(QJsonValue, lines);
+        const QJsonObject reply{{"cart", QJsonObject{{"lines", lines}, {"total", 99}, {"savings", 0}}}};
+        FakeServer server;
+        server.on("GET", "/api/v1/shop/cart", 200, reply);
+        server.on("POST", "/api/v1/shop/cart", 200, reply);
+        Api api(&m_client, server.base());
+        api.setToken(QStringLiteral("t"));
+        Cart cart;
+        cart.apply(cartReply({line(1, 1)}, 10, 0).value("cart").toObject());
+        QSignalSpy changed(&cart, &Cart::changed);
+
+        awaitTask(cart.load(&api));
+        QCOMPARE(awaitTask(cart.set(&api, 2, std::nullopt, 1)).value_or(""),
+                 "Could not reach TALVOR — check your internet connection.");
+        QCOMPARE(cart.count(), 1);
+        QCOMPARE(cart.total(), 10.0);
+        QCOMPARE(changed.size(), 0);
+    }
+
     void qtyOfTakesTheFirstMatchingLine()
     {
         Cart cart;

@@ -4,8 +4,12 @@
 #include "host_window.h"
 #include "i18n/i18n.h"
 #include "platform/preferences.h"
+#include "screens/navigator.h"
+#include "shop_world.h"
 #include "test_env.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QJsonArray>
 #include <QLibrary>
 #include <QQuickItem>
@@ -60,9 +64,29 @@ private slots:
         startApp(window, server);
         QTRY_VERIFY(window.rootObject()->findChild<QQuickItem *>("stores-screen"));
         QVERIFY(!window.rootObject()->findChild<QQuickItem *>("home-shell"));
+        // The window carries our icon, drawn from its picture.
+        const QImage icon = window.icon().pixmap(64, 64).toImage();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixelColor(32, 20), QColor(0xF4, 0x72, 0xB6));
         QTest::qWait(200);
         for (const FakeServer::Request &request : server.requests)
             QCOMPARE(request.path, "/api/v1/shop/stores"); // nothing else before a store is chosen
+        QCOMPARE(server.requests.size(), 1); // the first screen is built once
+    }
+
+    void aSavedStoreOpensItsHomeOnce()
+    {
+        TestEnv env;
+        FakeServer server;
+        server.on("GET", "/api/v1/shop/home", 200, QJsonObject{{"tagline", "Fresh every day"}});
+        Preferences::setText("shop.store", R"({"slug":"veg","name":"Green Basket"})");
+        HostWindow window;
+        startApp(window, server);
+        QTRY_VERIFY(window.rootObject()->findChild<QQuickItem *>("home-shell"));
+        QTRY_COMPARE(server.requestsTo("/api/v1/shop/home").size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(server.requestsTo("/api/v1/shop/home").size(), 1);
+        QCOMPARE(window.rootObject()->findChildren<QQuickItem *>("home-shell").size(), 1);
     }
 
     void languageSwitchKeepsStoreSessionAndScreens()
@@ -86,6 +110,33 @@ private slots:
 
         setLang("en");
         QTRY_VERIFY(itemsWithText(window.rootObject(), "Shop") > 0);
+    }
+
+    // Esc in a field that holds text clears it; in an empty field it does what Esc does on the screen.
+    void escapeClearsAFieldThenGoesBack()
+    {
+        TestEnv env;
+        FakeServer server;
+        Preferences::setText("shop.store", R"({"slug":"veg","name":"Green Basket"})");
+        HostWindow window;
+        startApp(window, server);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(findItem(window.rootObject(), "home-shell"));
+        Navigator::instance()->push("ProductsScreen", {{"search", true}});
+        QTRY_VERIFY(findItem(window.rootObject(), "search-field"));
+        QQuickItem *field = findItem(window.rootObject(), "search-field");
+        QTRY_VERIFY(field->hasActiveFocus());
+        type(&window, "ri");
+        QCOMPARE(field->property("text").toString(), "ri");
+
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(field->property("text").toString(), "");
+        QVERIFY(findItem(window.rootObject(), "products-screen"));
+
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!findItem(window.rootObject(), "products-screen"));
+        QVERIFY(findItem(window.rootObject(), "home-shell"));
     }
 };
 

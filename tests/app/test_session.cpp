@@ -155,6 +155,38 @@ private slots:
         QCOMPARE(server.requestsTo("/api/v1/shop/me").size(), 1);
     }
 
+    // A sign-in answered after another store was chosen belongs to the store it was asked for.
+    void signInAnsweredAfterAStoreSwitchStaysWithItsStore()
+    {
+        TestEnv env;
+        FakeServer server;
+        FakeServer::Reply late;
+        late.body = QJsonDocument(QJsonObject{{"token", "tok-a"}, {"me", kAsha}}).toJson();
+        late.delayMs = 150;
+        server.on("POST", "/api/v1/shop/login", late);
+        server.on("GET", "/api/v1/shop/me", 200, QJsonObject{{"me", kAsha}});
+        Api api(&m_client, server.base());
+        Session session(&api);
+        awaitTask(session.init());
+        awaitTask(session.openStore(storeEntry("a")));
+
+        auto signIn = session.signIn("asha", "pw");
+        awaitTask(session.openStore(storeEntry("b")));
+        QCOMPARE(awaitTask(std::move(signIn)), std::nullopt);
+        QCOMPARE(session.slug(), "b");
+        QVERIFY(!session.signedIn());
+        QVERIFY(!api.token());
+        QVERIFY(!session.me());
+        QVERIFY(!Preferences::text("shop.me.b"));
+        QCOMPARE(session.tokens().value("a"), "tok-a");
+
+        awaitTask(session.openStore(storeEntry("a")));
+        QVERIFY(session.signedIn());
+        QCOMPARE(*api.token(), "tok-a");
+        QCOMPARE(session.name(), "Asha");
+        settle(api);
+    }
+
     void refreshFailures_data()
     {
         QTest::addColumn<int>("status");

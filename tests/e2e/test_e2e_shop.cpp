@@ -183,6 +183,9 @@ private slots:
         QTRY_VERIFY(settled());
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!findItem(root, "product-screen") && settled());
+        // The search field has the keys again: Esc first clears the search, then goes back.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_COMPARE(on("products-screen", "search-field")->property("text").toString(), "");
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!findItem(root, "products-screen") && settled());
         QVERIFY(click(cartTab));
