@@ -1,8 +1,13 @@
 #include "i18n/catalogue_translator.h"
 #include "i18n/i18n.h"
+#include "link/velk_link_text.h"
 #include "platform/preferences.h"
 #include "test_env.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -95,6 +100,35 @@ private slots:
             if (language.code != u"en")
                 QVERIFY2(t("Cart") != "Cart", qPrintable(language.code));
         }
+    }
+
+    // The family layer's table covers twelve languages in a fixed order; the rest comes from t().
+    void familyTextsFallBackToTheCatalogue_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fromTable");
+        QTest::newRow("English") << "en" << "General purpose apps" << false;
+        QTest::newRow("Hindi, first column") << "hi" << "General purpose apps" << true;
+        QTest::newRow("Tamil, fifth column") << "ta" << "General purpose apps" << true;
+        QTest::newRow("Nepali, last column") << "ne" << "General purpose apps" << true;
+        QTest::newRow("Sanskrit has no column") << "sa" << "General purpose apps" << false;
+        QTest::newRow("a text the table lacks") << "ta" << "Cart" << false;
+    }
+    void familyTextsFallBackToTheCatalogue()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(bool, fromTable);
+        TestEnv env;
+        initI18n();
+        setLang(language);
+        const QStringList order{"hi", "mr", "bn", "te", "ta", "gu", "kn", "ml", "pa", "or", "as", "ne"};
+        QFile file(QStringLiteral(":/Talvor/assets/velk-link-text.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray row = QJsonDocument::fromJson(file.readAll()).object().value(text).toArray();
+        QCOMPARE(rt(text), fromTable ? row.at(order.indexOf(language)).toString() : t(text));
+        QVERIFY(!rt(text).isEmpty());
     }
 
     void languageTable()

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// The family layer's own texts (apps page, self-update, shared profile, help centre) in twelve
+// languages; other languages, and texts the table lacks, fall back to the app's t().
+QString rt(const QString &text);
