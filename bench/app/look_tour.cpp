@@ -4,7 +4,9 @@
 // The demo account priya.sharma@example.com signs in on the way (adding to the cart asks for it).
 #include "app_driver.h"
 #include "i18n/i18n.h"
+#include "screens/home_shell.h"
 #include "screens/navigator.h"
+#include "widgets/notices.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -138,6 +140,11 @@ int runTour(const QString &base, const QString &store, const QString &lang, cons
         return fail("sign-in did not finish");
     click(app.findOn(QStringLiteral("product-screen"), QStringLiteral("wish")));
     QTest::qWait(800);
+    // The notice a product page opened from the shop home leaves: it waits with its action and close button.
+    Notices::instance()->show(QStringLiteral("Added to the cart"), QStringLiteral("Cart"), kOpenCartAction, true);
+    if (!tour.shot("6b-notice"))
+        return fail("no notice screenshot");
+    click(app.find(QStringLiteral("snack-close")));
 
     Navigator::instance()->pop();
     Navigator::instance()->pop();
