@@ -6,6 +6,8 @@
 #include "i18n/catalogue_translator.h"
 #include "i18n/i18n.h"
 #include "link/velk_hookup.h"
+#include "link/velk_update.h"
+#include "platform/extra_ca.h"
 #include "platform/accessible_items.h"
 #include "widgets/net_image_factory.h"
 
@@ -42,6 +44,8 @@ LaunchOptions LaunchOptions::parse(const QStringList &args)
             options.baseUrl = *url;
         else if (auto file = valueOf(QStringLiteral("--screenshot")))
             options.screenshot = *file;
+        else if (auto ca = valueOf(QStringLiteral("--ca-cert")))
+            options.caCert = *ca;
     }
     return options;
 }
@@ -84,6 +88,11 @@ QCoro::Task<> ShopApp::run()
     applyLanguage();
     connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &ShopApp::applyLanguage);
 
+    if (!m_options.caCert.isEmpty() && !trustExtraCa(m_options.caCert)) {
+        std::fprintf(stderr, "No certificate in %s\n", qPrintable(m_options.caCert));
+        QCoreApplication::exit(1);
+        co_return;
+    }
     m_client = new QNetworkAccessManager(this);
     m_api = new Api(m_client, m_options.baseUrl, this);
     Api::setInstance(m_api);
@@ -157,6 +166,6 @@ QCoro::Task<> ShopApp::saveScreenshot()
 
 QCoro::Task<> ShopApp::exitRequested()
 {
-    // Nothing waits for the exit yet; pending work (such as an update to install) hooks in here.
-    co_return;
+    // A downloaded update starts installing before the window closes.
+    co_await velkExitRequested();
 }

@@ -16,6 +16,7 @@ struct LaunchOptions
 {
     QString baseUrl;    // --base-url URL
     QString screenshot; // --screenshot FILE
+    QString caCert;     // --ca-cert FILE: an extra certificate authority (development and test servers)
 
     static LaunchOptions parse(const QStringList &args);
 };

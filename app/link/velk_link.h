@@ -2,7 +2,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 // A link the app was started with: its kind and arguments.
 struct VelkLinkIn
@@ -14,3 +17,31 @@ struct VelkLinkIn
 
 // The desktop is never started with a link, so this is always the empty link here.
 QCoro::Task<VelkLinkIn> initialVelkLink();
+
+struct VelkApp;
+
+// The profile the family's apps on this machine share: "APPDATA"\TALVOR\profile.json; on Linux,
+// where "APPDATA" is not set, $XDG_CONFIG_HOME/TALVOR/profile.json so the Linux apps share one too.
+// None when there is no such folder.
+std::optional<QString> windowsFile();
+
+// Every member of the profile file as text; a missing, empty or damaged file is an empty profile.
+QCoro::Task<QMap<QString, QString>> loadVelkProfile();
+
+// Writes the profile (the nine details that are not empty, then "_at" and "_by") in one piece and
+// completes with the number of other family apps, or 0 when it could not be written.
+QCoro::Task<int> shareVelkProfile(QMap<QString, QString> values);
+
+// The profile keys in the order they are written and shown.
+const QStringList &velkProfileKeys();
+
+// Every family app counts as present here: the ids of all apps, this app's own included.
+QCoro::Task<QSet<QString>> installedVelkApps();
+
+// Opens the app's web page in the browser; false when nothing opened it.
+QCoro::Task<bool> openVelkApp(VelkApp app);
+// The page openVelkApp opens: webUrl with "do=home&from=shop".
+QString velkAppLink(const VelkApp &app);
+
+// Other platforms choose a release by processor ABI; the desktop has none to offer.
+QStringList velkDeviceAbis();

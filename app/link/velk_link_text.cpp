@@ -1,6 +1,7 @@
 #include "velk_link_text.h"
 
 #include "i18n/i18n.h"
+#include "velk_apps.h"
 
 #include <QFile>
 #include <QHash>
@@ -50,4 +51,10 @@ QString rt(const QString &text)
             return row->at(column);
     }
     return t(text);
+}
+
+QString velkAbout(const VelkApp &app)
+{
+    const QString translated = app.aboutT.value(appLang());
+    return translated.isEmpty() ? rt(app.about) : translated;
 }

@@ -46,19 +46,20 @@ HudBackground {
                 name: "storefront"
                 color: HudTheme.accent
             }
-            Label {
+            Plate {
                 Layout.fillWidth: true
-                text: Session.storeName !== "" ? Session.storeName : qsTr("TALVOR Shop")
-                font.pixelSize: 19
-                font.weight: 800
-                font.letterSpacing: 1.2
-                elide: Text.ElideRight
+                Layout.fillHeight: true
+                slug: Session.slug
+                title: Session.storeName !== "" ? Session.storeName : qsTr("TALVOR Shop")
             }
             ToolButton {
                 objectName: "top-search"
                 iconName: "search"
                 text: qsTr("Search")
                 onClicked: shell.openSearch()
+            }
+            VelkAppsButton {
+                Layout.rightMargin: 4
             }
         }
     }
@@ -82,28 +83,15 @@ HudBackground {
                 function onShopRequested() { shellState.showTab(0) }
             }
         }
-        EmptyState {
-            objectName: "orders-tab"
-            iconName: "receipt"
-            title: qsTr("Orders")
-            // Until the orders list arrives.
-            text: Session.signedIn ? qsTr("Your orders will appear here.") : qsTr("Sign in to see your orders.")
-        }
-        Item {
-            objectName: "account-tab"
-            Loader {
-                anchors.fill: parent
-                active: !Session.signedIn
-                source: "AccountForm.qml"
-            }
-            EmptyState {
-                anchors.fill: parent
-                visible: Session.signedIn
-                iconName: "person"
-                title: Session.name
-                text: qsTr("Each store has its own account — the same one you use on its website.")
+        OrdersScreen {
+            id: orders
+            current: shell.current
+            Connections {
+                target: shellState
+                function onOrdersReloadRequested() { orders.reload() }
             }
         }
+        AccountScreen {}
     }
 
     TabBar {

@@ -39,12 +39,12 @@ Item {
                 anchors.fill: parent
                 focus: true
             }
+            // Notices zoom with the screens and stay clear of the placement strips.
+            SnackHost {
+                id: notices
+                anchors.fill: parent
+            }
         }
-    }
-
-    SnackHost {
-        id: notices
-        anchors.fill: parent
     }
 
     // Esc closes a notice that waits to be closed, else goes back like Alt+Left; the first screen has

@@ -2,9 +2,11 @@
 
 #include "api/api.h"
 #include "data/cart.h"
+#include "data/json_text.h"
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "platform/url_launcher.h"
+#include "widgets/shop_widgets.h"
 
 #include <QCoroSignal>
 #include <QPointer>
@@ -67,6 +69,88 @@ QCoro::Task<> AccountFormState::submit(bool createMode, QString login, QString p
     // Not waited for: the account's own cart replaces the local copy when it comes.
     Cart::instance()->load(session->api());
     emit done();
+}
+
+AccountScreenState::AccountScreenState(QObject *parent) : ScreenState(parent)
+{
+    connect(Session::instance(), &Session::changed, this, &AccountScreenState::changed);
+    QStringList names;
+    for (const AppLanguage &language : appLanguages())
+        names.append(language.name);
+    m_languageNames.setStringList(names);
+}
+
+bool AccountScreenState::signedIn() const { return Session::instance()->signedIn(); }
+
+QString AccountScreenState::name() const { return Session::instance()->name(); }
+
+QString AccountScreenState::details() const
+{
+    const QJsonObject me = Session::instance()->meRecord();
+    QStringList parts;
+    for (const char *key : {"phone", "email"}) {
+        const QString text = jsonText(me.value(QLatin1String(key)));
+        if (!text.isEmpty())
+            parts.append(text);
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+bool AccountScreenState::trade() const
+{
+    const QJsonValue trade = Session::instance()->meRecord().value(u"trade");
+    return trade.isBool() && trade.toBool();
+}
+
+QString AccountScreenState::points() const
+{
+    const QJsonValue points = Session::instance()->meRecord().value(u"points");
+    return points.isUndefined() || points.isNull() ? QStringLiteral("0") : jsonText(points);
+}
+
+QString AccountScreenState::storeName() const { return Session::instance()->storeName(); }
+
+QVariantList AccountScreenState::languages() const
+{
+    QVariantList out;
+    for (const AppLanguage &language : appLanguages())
+        out.append(QVariantMap{{QStringLiteral("code"), language.code}, {QStringLiteral("name"), language.name}});
+    return out;
+}
+
+int AccountScreenState::languageIndex() const
+{
+    const QList<AppLanguage> &all = appLanguages();
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (all.at(i).code == appLang())
+            return int(i);
+    return 0;
+}
+
+void AccountScreenState::chooseLanguage(int index)
+{
+    const QList<AppLanguage> &all = appLanguages();
+    // Choosing the current language again is no switch: nothing is rebuilt.
+    if (index < 0 || index >= all.size() || all.at(index).code == appLang())
+        return;
+    setLang(all.at(index).code);
+}
+
+void AccountScreenState::signOut() { doSignOut(); }
+
+void AccountScreenState::openProfile() const { openShopPage(QStringLiteral("/shop/profile/edit")); }
+
+void AccountScreenState::refresh()
+{
+    if (Session::instance()->signedIn())
+        Session::instance()->refreshMe();
+}
+
+QCoro::Task<> AccountScreenState::doSignOut()
+{
+    // The badge goes at once; the server's cart stays for the next sign-in.
+    Cart::instance()->clear();
+    co_await Session::instance()->signOut();
 }
 
 SignInGate *SignInGate::instance()

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
+#include <QStringListModel>
+#include <QVariantList>
 #include <optional>
 
 #include "screens/screen_state.h"
@@ -53,6 +55,51 @@ private:
     bool m_hidePassword = true;
     std::optional<QString> m_error; // untranslated, so a language switch re-translates it
     QString m_login, m_password, m_name, m_phone, m_email;
+};
+
+// The Account tab: drawn from the session (signed in or out), the language choice and sign-out.
+// It keeps nothing of its own; every session change redraws it.
+class AccountScreenState : public ScreenState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
+    Q_PROPERTY(QString name READ name NOTIFY changed)
+    // The record's phone and e-mail, the ones present joined by " · ".
+    Q_PROPERTY(QString details READ details NOTIFY changed)
+    Q_PROPERTY(bool trade READ trade NOTIFY changed)
+    Q_PROPERTY(QString points READ points NOTIFY changed)
+    Q_PROPERTY(QString storeName READ storeName NOTIFY changed)
+    // {code, name} per offered language, each named in itself.
+    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    // The same names as a list model ("display"), for the drop-down list.
+    Q_PROPERTY(QAbstractItemModel *languageNames READ languageNames CONSTANT)
+    Q_PROPERTY(int languageIndex READ languageIndex NOTIFY changed)
+
+public:
+    explicit AccountScreenState(QObject *parent = nullptr);
+
+    bool signedIn() const;
+    QString name() const;
+    QString details() const;
+    bool trade() const;
+    QString points() const;
+    QString storeName() const;
+    QVariantList languages() const;
+    QAbstractItemModel *languageNames() { return &m_languageNames; }
+    int languageIndex() const;
+
+    Q_INVOKABLE void chooseLanguage(int index);
+    // Empties the cart at once, then forgets this store's account.
+    Q_INVOKABLE void signOut();
+    Q_INVOKABLE void openProfile() const;
+    // The account record again from the server (points change with every order).
+    Q_INVOKABLE void refresh();
+
+private:
+    QCoro::Task<> doSignOut();
+
+    QStringListModel m_languageNames;
 };
 
 // Lets an action that needs an account wait for the sign-in screen's outcome. The view of that

@@ -4,6 +4,7 @@
 #include "data/cart.h"
 #include "data/session.h"
 #include "link/velk_hookup.h"
+#include "link/velk_push.h"
 #include "screens/navigator.h"
 #include "widgets/notices.h"
 
@@ -46,7 +47,8 @@ void HomeShellState::start()
         return;
     m_started = true;
     reloadCart();
-    // Push registration for signed-in shoppers joins here once the family profile layer exists.
+    if (signedIn())
+        VelkPush::start();
     serveTab();
     serveOrder();
     serveVehicle();

@@ -7,6 +7,8 @@ T.Button {
     id: control
     property string kind: flat ? "text" : "filled"
     property string iconName
+    // The colour of the quieter forms' text and outline, and of the filled form; the accent unless set.
+    property color tint: HudTheme.accent
     readonly property bool filled: kind === "filled"
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
@@ -42,7 +44,7 @@ T.Button {
             font.pixelSize: 14
             font.weight: control.filled ? 800 : 700
             font.letterSpacing: control.filled ? 1.0 : (control.kind === "outlined" ? 0.6 : 0.3)
-            color: control.filled ? HudTheme.onAccent : HudTheme.accent
+            color: control.filled ? HudTheme.onAccent : control.tint
             elide: Text.ElideRight
         }
     }
@@ -51,10 +53,10 @@ T.Button {
         implicitWidth: 64
         implicitHeight: 44
         radius: 12
-        color: control.filled ? (control.down ? Qt.darker(HudTheme.accent, 1.15) : HudTheme.accent)
-                              : (control.down || control.hovered ? HudTheme.alpha(HudTheme.accent, 0.10) : "transparent")
+        color: control.filled ? (control.down ? Qt.darker(control.tint, 1.15) : control.tint)
+                              : (control.down || control.hovered ? HudTheme.alpha(control.tint, 0.10) : "transparent")
         border.width: control.kind === "outlined" ? 1 : (control.visualFocus ? 2 : 0)
-        border.color: control.kind === "outlined" ? HudTheme.alpha(HudTheme.accent, 0.6)
+        border.color: control.kind === "outlined" ? HudTheme.alpha(control.tint, 0.6)
                                                   : HudTheme.onSurface
     }
 }

@@ -12,6 +12,9 @@ T.Drawer {
     width: parent ? parent.width : implicitWidth
     padding: 20
     topPadding: 28
+    // The templates move a drawer only through these: without them it opens at position 0, out of sight.
+    enter: Transition { SmoothedAnimation { velocity: 5 } }
+    exit: Transition { SmoothedAnimation { velocity: 5 } }
 
     background: Item {
         clip: true

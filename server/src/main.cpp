@@ -10,16 +10,23 @@
 #include "advance_command.h"
 #include "options.h"
 #include "platform.h"
+#include "release.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "advance")
         return talvor::advanceCommand(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc > 1 && std::string_view(argv[1]) == "publish")
+        return talvor::publishCommand(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc > 1 && std::string_view(argv[1]) == "update-key")
+        return talvor::updateKeyCommand(std::vector<std::string>(argv + 2, argv + argc));
     const auto parsed = talvor::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
     }
 
+    // TLS writes to a connection the client dropped must fail, not end the server.
+    signal(SIGPIPE, SIG_IGN);
     // Block the stop signals in every thread; one thread waits for them and stops the server.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -34,7 +41,11 @@ int main(int argc, char** argv) {
                          parsed.options->port);
             return 1;
         }
-        std::cout << platform.address() << std::endl;
+        // One write for both lines: readers may stop reading after the first.
+        if (platform.tlsAddress().empty())
+            std::cout << platform.address() << std::endl;
+        else
+            std::cout << platform.address() << "\n" << platform.tlsAddress() << std::endl;
 
         std::thread waiter([&] {
             int sig = 0;

@@ -28,6 +28,8 @@ std::string helpText() {
         "\n"
         "  --host ADDR        address to listen on (default 127.0.0.1)\n"
         "  --port N           port to listen on (default 8470; 0 picks a free port)\n"
+        "  --tls-port N       also serve HTTPS on port N (0 picks a free port), with a certificate\n"
+        "                     for 127.0.0.1 and localhost from a local CA made in DIR/tls (ca.pem)\n"
         "  --data DIR         folder for the database and the install secret;\n"
         "                     created and filled with demo data on first start\n"
         "  --static DIR       folder served under /static/ (default: server/static of the source tree)\n"
@@ -38,6 +40,8 @@ std::string helpText() {
         "  --quiet            no request log on standard error\n"
         "  --sms-log FILE     development stand-in for an SMS gateway: one-time codes are\n"
         "                     appended to FILE (mobile number and code); without it none are sent\n"
+        "  --placements demo|none  promotional strips and pop-ups for the apps: the demo set,\n"
+        "                     or none (default, so screens are seen without promotions)\n"
         "  --help             this text\n"
         "\n"
         "Testing only:\n"
@@ -49,7 +53,14 @@ std::string helpText() {
         "  talvor-platform advance --data DIR ORDER_NO\n"
         "                     moves that order one step on and prints its new step\n"
         "\n"
-        "The first line on standard output is the address the server listens on.\n"
+        "App updates:\n"
+        "  talvor-platform update-key --data DIR\n"
+        "                     prints the public key the app is built with (TALVOR_UPDATE_KEY)\n"
+        "  talvor-platform publish --data DIR [--platform linux|windows] ARCHIVE BUILD\n"
+        "                     signs ARCHIVE (a ZIP of the installation) and offers it as BUILD\n"
+        "\n"
+        "The first line on standard output is the address the server listens on; with\n"
+        "--tls-port the second is its HTTPS address.\n"
         "Ctrl+C or SIGTERM stops it.\n"
         "\n"
         "Demo accounts (one per store):\n";
@@ -83,6 +94,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             auto n = value(v) ? toInt(v) : std::nullopt;
             if (!n || *n < 0 || *n > 65535) return fail("--port needs a number from 0 to 65535");
             o.port = *n;
+        } else if (a == "--tls-port") {
+            auto n = value(v) ? toInt(v) : std::nullopt;
+            if (!n || *n < 0 || *n > 65535) return fail("--tls-port needs a number from 0 to 65535");
+            o.tlsPort = *n;
         } else if (a == "--threads") {
             auto n = value(v) ? toInt(v) : std::nullopt;
             if (!n || *n < 1 || *n > 1024) return fail("--threads needs a number from 1 to 1024");
@@ -99,6 +114,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             auto n = value(v) ? toInt(v) : std::nullopt;
             if (!n || *n < 1 || *n > 100000) return fail("--bench-products needs a number from 1 to 100000");
             o.benchProducts = *n;
+        } else if (a == "--placements") {
+            if (!value(v) || (v != "demo" && v != "none")) return fail("--placements needs demo or none");
+            o.placements = v == "demo";
         } else if (a == "--data") {
             if (!value(v) || v.empty()) return fail("--data needs a folder");
             o.data = v;

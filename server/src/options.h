@@ -10,6 +10,7 @@ namespace talvor {
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8470;
+    int tlsPort = -1;            // HTTPS beside HTTP on this port (0 picks a free one; -1: none)
     std::filesystem::path data;
     std::filesystem::path staticDir;
     std::string publicUrl;       // base of the links we hand out; derived from host:port when empty
@@ -20,6 +21,7 @@ struct Options {
     int orderStepSeconds = 180;  // new orders move one step on this often (0: they stay where they are)
     bool fastHash = false;       // test runs only: cheap password hashing
     int benchProducts = 0;       // load runs only: products of the extra store "bench-mart" (0: none)
+    bool placements = false;     // serve the demo placements (off: every app gets an empty list)
 };
 
 struct ParseResult {

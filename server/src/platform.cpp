@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include <sqlite3.h>
 
 #include "routes.h"
 #include "security.h"
+#include "tls.h"
 #include "seed.h"
 #include "shop.h"
 
@@ -50,7 +53,17 @@ Platform::Platform(Options options) : options_(std::move(options)) {
     seedSubscriptions(ctx_->db);
     seedVehicles(ctx_->db);
 
-    auto& svr = server_;
+    if (options_.tlsPort >= 0) {
+        const TlsFiles tls = ensureTlsFiles(options_.data);
+        tlsServer_ = std::make_unique<ListeningSslServer>(tls.serverChain.c_str(), tls.serverKey.c_str());
+        if (!tlsServer_->is_valid()) throw std::runtime_error("cannot serve HTTPS with " + tls.serverChain.string());
+    }
+    configure(server_);
+    if (tlsServer_) configure(*tlsServer_);
+}
+
+// The same routes on the plain and the TLS listener.
+void Platform::configure(httplib::Server& svr) {
     const int threads = options_.threads;
     svr.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     svr.set_payload_max_length(kMaxUploadBody);  // JSON calls stay at kMaxJsonBody (routes.h)
@@ -112,6 +125,10 @@ Platform::Platform(Options options) : options_(std::move(options)) {
     registerTrackRoutes(svr, *ctx_);
     registerReturnRoutes(svr, *ctx_);
     registerCourierPage(svr, *ctx_);
+    registerHelpRoutes(svr, *ctx_);
+    registerPlacementRoutes(svr, *ctx_);
+    registerDesignRoutes(svr, *ctx_);
+    registerFamilyRoutes(svr, *ctx_);
 }
 
 Platform::~Platform() = default;
@@ -121,6 +138,12 @@ int Platform::bind() {
                                : (server_.bind_to_port(options_.host, options_.port) ? options_.port : -1);
     if (port_ < 0) return -1;
     ::listen(server_.listeningSocket(), SOMAXCONN);
+    if (tlsServer_) {
+        tlsPort_ = options_.tlsPort == 0 ? tlsServer_->bind_to_any_port(options_.host)
+                                         : (tlsServer_->bind_to_port(options_.host, options_.tlsPort) ? options_.tlsPort : -1);
+        if (tlsPort_ < 0) return -1;
+        ::listen(tlsServer_->listeningSocket(), SOMAXCONN);
+    }
     if (!options_.publicUrl.empty()) {
         ctx_->publicUrl = options_.publicUrl;
     } else {
@@ -132,9 +155,30 @@ int Platform::bind() {
     return port_;
 }
 
-bool Platform::run() { return server_.listen_after_bind(); }
+bool Platform::run() {
+    if (!tlsServer_) return server_.listen_after_bind();
+    bool tlsOk = true;
+    std::thread tls([&] {
+        tlsOk = tlsServer_->listen_after_bind();
+        server_.stop();  // one listener ending ends both
+    });
+    const bool ok = server_.listen_after_bind();
+    tlsServer_->stop();
+    tls.join();
+    return ok && tlsOk;
+}
 
-void Platform::stop() { server_.stop(); }
+void Platform::stop() {
+    server_.stop();
+    if (tlsServer_) tlsServer_->stop();
+}
+
+std::string Platform::tlsAddress() const {
+    if (!tlsServer_) return {};
+    std::string host = options_.host;
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    return "https://" + host + ":" + std::to_string(tlsPort_);
+}
 
 std::string Platform::address() const {
     std::string host = options_.host;

@@ -19,6 +19,12 @@ public:
     socket_t listeningSocket() const { return svr_sock_; }
 };
 
+class ListeningSslServer : public httplib::SSLServer {
+public:
+    using httplib::SSLServer::SSLServer;
+    socket_t listeningSocket() const { return svr_sock_; }
+};
+
 class Platform {
 public:
     explicit Platform(Options options);  // opens (and on first start seeds) the data folder
@@ -30,12 +36,18 @@ public:
     bool run();
     void stop();
     std::string address() const;
+    // The HTTPS address when --tls-port was given, else empty.
+    std::string tlsAddress() const;
 
 private:
     Options options_;
     std::unique_ptr<Context> ctx_;
     ListeningServer server_;
     int port_ = -1;
+    std::unique_ptr<ListeningSslServer> tlsServer_;  // with --tls-port
+    int tlsPort_ = -1;
+
+    void configure(httplib::Server& svr);
 };
 
 }  // namespace talvor

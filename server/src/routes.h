@@ -32,5 +32,9 @@ void registerOrderRoutes(httplib::Server& svr, Context& ctx);
 void registerTrackRoutes(httplib::Server& svr, Context& ctx);
 void registerReturnRoutes(httplib::Server& svr, Context& ctx);
 void registerCourierPage(httplib::Server& svr, Context& ctx);
+void registerHelpRoutes(httplib::Server& svr, Context& ctx);
+void registerPlacementRoutes(httplib::Server& svr, Context& ctx);
+void registerDesignRoutes(httplib::Server& svr, Context& ctx);
+void registerFamilyRoutes(httplib::Server& svr, Context& ctx);
 
 }  // namespace talvor

@@ -149,6 +149,9 @@ CREATE TABLE IF NOT EXISTS return_lines(
 CREATE TABLE IF NOT EXISTS return_photos(
   return_id INTEGER NOT NULL REFERENCES returns(id), position INTEGER NOT NULL, file TEXT NOT NULL,
   type TEXT NOT NULL, bytes INTEGER NOT NULL, PRIMARY KEY(return_id, position));
+CREATE TABLE IF NOT EXISTS help_tickets(
+  id INTEGER PRIMARY KEY, ticket_no TEXT NOT NULL UNIQUE, app TEXT NOT NULL, name TEXT NOT NULL,
+  contact TEXT NOT NULL, message TEXT NOT NULL, created_at TEXT NOT NULL);
 )SQL";
 
 }  // namespace

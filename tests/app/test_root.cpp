@@ -69,9 +69,11 @@ private slots:
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.pixelColor(32, 20), QColor(0xF4, 0x72, 0xB6));
         QTest::qWait(200);
+        // Nothing else before a store is chosen, but the family's placements, which load with the root.
         for (const FakeServer::Request &request : server.requests)
-            QCOMPARE(request.path, "/api/v1/shop/stores"); // nothing else before a store is chosen
-        QCOMPARE(server.requests.size(), 1); // the first screen is built once
+            if (request.path != "/api/v1/apps/placements")
+                QCOMPARE(request.path, "/api/v1/shop/stores");
+        QCOMPARE(server.requestsTo("/api/v1/shop/stores").size(), 1); // the first screen is built once
     }
 
     void aSavedStoreOpensItsHomeOnce()

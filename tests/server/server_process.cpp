@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,10 +45,13 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
         _exit(127);
     }
     close(out[1]);
-    // The first line is the address; allow for slow sanitizer builds.
+    // The first line is the address (with --tls-port, the second the HTTPS one); allow for slow
+    // sanitizer builds.
+    const bool tls = std::find(extraArgs.begin(), extraArgs.end(), "--tls-port") != extraArgs.end();
+    const auto lines = [&](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
     std::string line;
     pollfd pfd{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos) {
+    while (lines(line) < (tls ? 2 : 1)) {
         if (poll(&pfd, 1, 30000) <= 0) break;
         char buf[256];
         const ssize_t n = read(out[0], buf, sizeof buf);
@@ -62,6 +66,7 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
         throw std::runtime_error("talvor-platform did not print its address");
     }
     url_ = line.substr(0, nl);
+    if (tls) tlsUrl_ = line.substr(nl + 1, line.find('\n', nl + 1) - nl - 1);
     port_ = std::stoi(line.substr(colon + 1, nl - colon - 1));
 }
 

@@ -32,6 +32,8 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     const std::string& url() const { return url_; }
+    // The HTTPS address when started with --tls-port.
+    const std::string& tlsUrl() const { return tlsUrl_; }
     int port() const { return port_; }
     const std::filesystem::path& dataDir() const { return data_.path(); }
     // Sends SIGTERM and returns the exit status (or -1 when it did not exit normally).
@@ -41,6 +43,7 @@ private:
     TempDir data_;
     pid_t pid_ = -1;
     std::string url_;
+    std::string tlsUrl_;
     int port_ = 0;
 };
 

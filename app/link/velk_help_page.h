@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QObject>
+#include <QQmlEngine>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+
+#include "screens/screen_state.h"
+
+// The help centre page: topics from the device then the server, the search over them, the questions
+// asked on this visit with their answers, and contact tickets.
+class VelkHelpPageState : public ScreenState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QJsonArray topics READ topics NOTIFY changed)
+    Q_PROPERTY(bool offline READ offline NOTIFY changed)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
+    Q_PROPERTY(QString openId READ openId NOTIFY changed)
+    Q_PROPERTY(QVariantList chats READ chats NOTIFY changed)
+    Q_PROPERTY(bool asking READ asking NOTIFY changed)
+    // Ids of the opened topic cards; opening one does not rebuild the list (keyboard focus stays).
+    Q_PROPERTY(QStringList expanded READ expanded NOTIFY expandedChanged)
+
+public:
+    explicit VelkHelpPageState(QObject *parent = nullptr);
+
+    // The topics to list: those the search finds, the `openId` topic first.
+    QJsonArray topics() const;
+    bool offline() const { return m_offline; }
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    QString openId() const { return m_openId; }
+    // Newest first: question, answered, answer (shown as it is, or a fixed text in the current
+    // language), sources (id and title of each).
+    QVariantList chats() const;
+    bool asking() const { return m_asking; }
+
+    // Saved or built-in topics at once, then the server's.
+    Q_INVOKABLE void load();
+    // Asks the help service; false (and nothing sent) for an empty question or while one is under way,
+    // so the view keeps what was typed.
+    Q_INVOKABLE bool sendQuestion(const QString &question);
+    // A source chip: that topic first and opened, with the search cleared.
+    Q_INVOKABLE void openSource(const QString &id);
+    QStringList expanded() const { return QStringList(m_expanded.begin(), m_expanded.end()); }
+    Q_INVOKABLE void toggle(const QString &id);
+    // The contact dialog was sent: checks the two needed inputs, opens a ticket and tells how it went.
+    Q_INVOKABLE void contact(const QString &name, const QString &contact, const QString &message);
+    Q_INVOKABLE void openHelpCenter();
+
+    // For the view: the topic's key, which changes when it becomes the `openId` topic.
+    Q_INVOKABLE QString cardKey(const QString &id) const;
+
+signals:
+    void expandedChanged();
+
+private:
+    struct Chat
+    {
+        QString question;
+        std::optional<QString> answer;
+        bool fixedAnswer = false; // one of our own texts, translated when read
+        QJsonArray sources;
+    };
+
+    QCoro::Task<> doLoad();
+    QCoro::Task<> doAsk(std::shared_ptr<Chat> chat);
+    QCoro::Task<> doContact(QString name, QString contact, QString message);
+
+    QJsonArray m_topics;
+    bool m_offline = false;
+    QString m_searchText;
+    QString m_openId;
+    QList<std::shared_ptr<Chat>> m_chats;
+    bool m_asking = false;
+    QSet<QString> m_expanded;
+};

@@ -1,0 +1,3 @@
+#include "velk_push.h"
+
+QCoro::Task<std::optional<QString>> VelkPush::start() { co_return std::nullopt; }

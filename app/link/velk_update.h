@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "velk_apps.h"
+
+// This app's own build number (minutes since 2026-01-01 00:00 UTC), fixed at build time.
+extern const qint64 appBuild;
+
+// One offered update.
+struct VelkUpdate
+{
+    VelkApp app;
+    qint64 build = 0;
+    qint64 size = 0; // 0 when not given
+    QString zip;     // https URL of the archive
+    bool install = false;
+    QByteArray sha256;  // the archive's signed digest
+    QString fileName;   // the URL's last segment, checked to be a plain "shop-….zip"
+    bool isSelf() const { return app.id == u"shop"; }
+};
+
+// The update on offer for `app` when its release block names a newer build than `currentBuild`, with an
+// https archive of a plain name, its digest and a valid signature of that digest; none otherwise.
+// `abis` and `android` choose other platforms' blocks; the desktop passes none and false.
+std::optional<VelkUpdate> velkOffer(const VelkApp &app, qint64 currentBuild, const QStringList &abis, bool android,
+                                    bool install = false);
+
+// The release day of a build in India, as dd-MM-yyyy.
+QString velkBuildDate(qint64 build);
+
+// Where the running installation is: the program, its folder and the process id the apply script
+// waits for.
+struct VelkInstallation
+{
+    QString exe;
+    QString dest;
+    qint64 pid = 0;
+};
+VelkInstallation velkInstallation();
+// Tests point the installation at a stand-in folder and process; none goes back to this process.
+void setVelkInstallation(std::optional<VelkInstallation> installation);
+// Ends the app once an apply script with restart is running; tests replace it.
+extern std::function<void()> velkEndApp;
+
+// The update check's state for the whole run: the number of updates on offer (the apps button's
+// badge) and the explicit update's progress dialog.
+class VelkUpdates : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(bool downloading READ downloading NOTIFY progressChanged)
+    Q_PROPERTY(bool hasProgress READ hasProgress NOTIFY progressChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
+    Q_PROPERTY(QString dialogTitle READ dialogTitle NOTIFY progressChanged)
+
+public:
+    static VelkUpdates *instance();
+    static VelkUpdates *create(QQmlEngine *, QJSEngine *);
+
+    int count() const { return m_count; }
+    void setCount(int count);
+    bool downloading() const { return m_downloading; }
+    bool hasProgress() const { return m_progress.has_value(); }
+    double progress() const { return m_progress.value_or(0); }
+    // "Downloading…" alone until a size is known, then with the whole percentage.
+    QString progressText() const;
+    QString dialogTitle() const { return m_dialogTitle; }
+
+    void openDialog(const QString &title);
+    void setProgress(double fraction);
+    void closeDialog();
+
+    // Back to the state at start (tests only).
+    void reset();
+
+signals:
+    void countChanged();
+    void progressChanged();
+
+private:
+    VelkUpdates();
+    int m_count = 0;
+    bool m_downloading = false;
+    std::optional<double> m_progress;
+    QString m_dialogTitle;
+};
+
+// The quiet check, once per run: installs an update an earlier run left ready, else downloads a new
+// one to install when the window closes. `place` shows its notices while it is on screen.
+QCoro::Task<> velkCheckForUpdates(QPointer<QQuickItem> place);
+// This app's update, or none.
+QCoro::Task<std::optional<VelkUpdate>> velkSelfUpdate(bool force = false);
+// Other family apps' updates: none on the desktop, which updates only itself.
+QCoro::Task<QList<VelkUpdate>> velkOtherUpdates();
+// The explicit update with its progress dialog; true when it is being installed (the app then ends).
+QCoro::Task<bool> runVelkUpdate(QPointer<QQuickItem> place, VelkUpdate update);
+// The window's close request: a waiting download starts its apply script now.
+QCoro::Task<> velkExitRequested();

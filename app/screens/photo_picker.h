@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+#include "api/api.h"
+
+// One picture for a return: from the camera (true) or the picture library (false). None when the
+// shopper cancels or the file cannot be read; no message either way.
+QCoro::Task<std::optional<UploadFile>> pick(bool fromCamera);
+
+// The picker the return screen uses; `pick` unless replaced (tests put their own files here).
+using ReturnPhotoPicker = std::function<QCoro::Task<std::optional<UploadFile>>(bool fromCamera)>;
+extern ReturnPhotoPicker pickReturnPhoto;
+
+// A local picture file as an upload, or none when it is not a readable file.
+std::optional<UploadFile> pictureFile(const QUrl &url);
+
+// The desktop picker's way to the view that shows the system's file dialog: `pick` asks through
+// `requested` and waits for `answer`. Without a view listening, a pick gives none at once.
+class PhotoPicker : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    static PhotoPicker *instance();
+    static PhotoPicker *create(QQmlEngine *, QJSEngine *);
+
+    bool hasView() const;
+    // The empty URL answers a cancelled dialog.
+    Q_INVOKABLE void answer(const QUrl &file);
+
+signals:
+    // `folder` is where the dialog starts.
+    void requested(bool fromCamera, const QUrl &folder);
+    void answered(const QUrl &file);
+
+private:
+    PhotoPicker() = default;
+};

@@ -1,0 +1,306 @@
+#include "return_screen.h"
+
+#include "data/json_text.h"
+#include "data/money.h"
+#include "i18n/i18n.h"
+#include "screens/navigator.h"
+#include "screens/order_status.h"
+#include "screens/orders_screen.h"
+#include "screens/photo_picker.h"
+#include "widgets/notices.h"
+#include "widgets/shop_widgets.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+
+namespace {
+
+const QString kGood = QStringLiteral("good");
+
+bool isCondition(const QString &value)
+{
+    return value == u"good" || value == u"opened" || value == u"damaged";
+}
+
+bool looksLikePicture(const QUrl &url)
+{
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    return suffix == u"jpg" || suffix == u"jpeg" || suffix == u"png" || suffix == u"webp";
+}
+
+// Kept out of the coroutine: g++ 12 cannot build braced initialisers inside one.
+QList<QPair<QString, QString>> formFields(const QString &reason, const QString &lines)
+{
+    return {{QStringLiteral("reason"), reason}, {QStringLiteral("lines"), lines}};
+}
+
+QList<QPair<QString, UploadFile>> photoParts(const QList<UploadFile> &photos)
+{
+    QList<QPair<QString, UploadFile>> parts;
+    for (const UploadFile &photo : photos)
+        parts.append({QStringLiteral("photos"), photo});
+    return parts;
+}
+
+} // namespace
+
+QString jsonLines(const QList<ReturnLine> &lines)
+{
+    // QJsonObject sorts its keys; the form wants them in this order, so the text is written by hand.
+    QStringList objects;
+    for (const ReturnLine &line : lines) {
+        const QByteArray condition = QJsonDocument(QJsonArray{line.condition}).toJson(QJsonDocument::Compact);
+        objects.append(QStringLiteral("{\"item_id\":%1,\"qty\":%2,\"condition\":%3}")
+                           .arg(line.itemId)
+                           .arg(line.qty)
+                           .arg(QString::fromUtf8(condition.mid(1, condition.size() - 2))));
+    }
+    return u'[' + objects.join(u',') + u']';
+}
+
+ReturnScreenState::ReturnScreenState(QObject *parent) : ScreenState(parent) {}
+
+void ReturnScreenState::setNumber(const QString &number)
+{
+    if (number == m_number)
+        return;
+    m_number = number;
+    emit numberChanged();
+}
+
+QObject *ReturnScreenState::orderPage() const { return m_orderPage.data(); }
+
+void ReturnScreenState::setOrderPage(QObject *page)
+{
+    m_orderPage = qobject_cast<OrderScreenState *>(page);
+    emit changed();
+}
+
+QString ReturnScreenState::error() const { return m_error ? t(*m_error) : QString(); }
+
+bool ReturnScreenState::eligible() const { return m_terms && m_terms->value(u"eligible") == QJsonValue(true); }
+
+QString ReturnScreenState::why() const
+{
+    const QString why = m_terms ? jsonText(m_terms->value(u"why")) : QString();
+    return t(why.isEmpty() ? QStringLiteral("This order cannot be returned.") : why);
+}
+
+QString ReturnScreenState::until() const
+{
+    const QString date = m_terms ? when(m_terms->value(u"until")) : QString();
+    return date.isEmpty() ? QString() : t(QStringLiteral("You can return until")) + u' ' + date;
+}
+
+int ReturnScreenState::chosen(qint64 itemId) const
+{
+    for (const auto &[id, qty] : m_chosen)
+        if (id == itemId)
+            return qty;
+    return 0;
+}
+
+double ReturnScreenState::most(qint64 itemId) const
+{
+    if (m_terms)
+        for (const QJsonValue &value : m_terms->value(u"items").toArray())
+            if (value.toObject().value(u"item_id").toInteger() == itemId)
+                return toD(value.toObject().value(u"qty"));
+    return 0;
+}
+
+QString ReturnScreenState::condition(qint64 itemId) const { return m_conditions.value(itemId, kGood); }
+
+QVariantList ReturnScreenState::items() const
+{
+    QVariantList out;
+    if (!m_terms)
+        return out;
+    for (const QJsonValue &value : m_terms->value(u"items").toArray()) {
+        const QJsonObject item = value.toObject();
+        const qint64 id = item.value(u"item_id").toInteger();
+        const int qty = chosen(id);
+        const double max = toD(item.value(u"qty"));
+        out.append(QVariantMap{{QStringLiteral("id"), id},
+                               {QStringLiteral("name"), jsonText(item.value(u"name"))},
+                               {QStringLiteral("chosen"), qty},
+                               {QStringLiteral("counter"), QString::number(qty) + QStringLiteral(" / ") + qtyText(max)},
+                               {QStringLiteral("canLess"), qty >= 1},
+                               {QStringLiteral("canMore"), qty < max},
+                               {QStringLiteral("condition"), condition(id)}});
+    }
+    return out;
+}
+
+int ReturnScreenState::itemCount() const
+{
+    return m_terms ? int(m_terms->value(u"items").toArray().size()) : 0;
+}
+
+void ReturnScreenState::setReason(const QString &reason)
+{
+    if (reason == m_reason)
+        return;
+    m_reason = reason;
+    emit changed();
+}
+
+QVariantList ReturnScreenState::photos() const
+{
+    QVariantList out;
+    for (qsizetype i = 0; i < m_photos.size(); ++i)
+        out.append(QVariantMap{{QStringLiteral("name"), m_photos.at(i).name},
+                               {QStringLiteral("source"), QUrl::fromLocalFile(m_photos.at(i).path)},
+                               {QStringLiteral("label"), t(QStringLiteral("Photo")) + u' ' + QString::number(i + 1)}});
+    return out;
+}
+
+bool ReturnScreenState::canSend() const
+{
+    return !m_busy && !m_reason.trimmed().isEmpty() && !lines().isEmpty();
+}
+
+QList<ReturnLine> ReturnScreenState::lines() const
+{
+    QList<ReturnLine> out;
+    for (const auto &[id, qty] : m_chosen)
+        if (qty > 0)
+            out.append({id, qty, condition(id)});
+    return out;
+}
+
+void ReturnScreenState::load() { doLoad(m_number); }
+
+void ReturnScreenState::less(qint64 itemId)
+{
+    for (auto &[id, qty] : m_chosen)
+        if (id == itemId && qty >= 1) {
+            --qty;
+            emit changed();
+        }
+}
+
+void ReturnScreenState::more(qint64 itemId)
+{
+    if (chosen(itemId) >= most(itemId))
+        return;
+    for (auto &[id, qty] : m_chosen)
+        if (id == itemId) {
+            ++qty;
+            emit changed();
+            return;
+        }
+    m_chosen.append({itemId, 1});
+    emit changed();
+}
+
+void ReturnScreenState::setCondition(qint64 itemId, const QString &condition)
+{
+    if (!isCondition(condition) || this->condition(itemId) == condition)
+        return;
+    m_conditions.insert(itemId, condition);
+    emit changed();
+}
+
+void ReturnScreenState::addPhoto(bool fromCamera)
+{
+    // One picker at a time; a second click while its dialog is open does nothing.
+    if (m_picking || !canAddPhoto())
+        return;
+    doAddPhoto(fromCamera);
+}
+
+void ReturnScreenState::addDropped(const QList<QUrl> &urls)
+{
+    bool added = false;
+    for (const QUrl &url : urls) {
+        if (!canAddPhoto())
+            break;
+        if (!looksLikePicture(url))
+            continue;
+        if (const std::optional<UploadFile> file = pictureFile(url)) {
+            m_photos.append(*file);
+            added = true;
+        }
+    }
+    if (added)
+        emit changed();
+}
+
+void ReturnScreenState::removePhoto(int index)
+{
+    if (index < 0 || index >= m_photos.size())
+        return;
+    m_photos.removeAt(index);
+    emit changed();
+}
+
+void ReturnScreenState::send()
+{
+    if (!canSend())
+        return;
+    const QString path = QStringLiteral("/api/v1/shop/orders/") + QString::fromLatin1(QUrl::toPercentEncoding(m_number))
+                         + QStringLiteral("/return");
+    doSend(path, m_reason.trimmed(), jsonLines(lines()), m_photos);
+}
+
+QCoro::Task<> ReturnScreenState::doLoad(QString number)
+{
+    QPointer<ReturnScreenState> self(this);
+    const QString path = QStringLiteral("/api/v1/shop/orders/") + QString::fromLatin1(QUrl::toPercentEncoding(number))
+                         + QStringLiteral("/return");
+    try {
+        const QJsonObject reply = co_await Api::instance()->get(path);
+        if (!self || number != m_number)
+            co_return;
+        m_terms = reply;
+        m_error.reset();
+    } catch (...) {
+        if (!self || number != m_number)
+            co_return;
+        m_error = failureMessage(std::current_exception());
+    }
+    emit changed();
+}
+
+QCoro::Task<> ReturnScreenState::doAddPhoto(bool fromCamera)
+{
+    QPointer<ReturnScreenState> self(this);
+    m_picking = true;
+    const std::optional<UploadFile> file = co_await pickReturnPhoto(fromCamera);
+    if (!self)
+        co_return;
+    m_picking = false;
+    // Photos may have been dropped meanwhile: the limit still holds.
+    if (!file || !canAddPhoto())
+        co_return;
+    m_photos.append(*file);
+    emit changed();
+}
+
+QCoro::Task<> ReturnScreenState::doSend(QString path, QString reason, QString lines, QList<UploadFile> photos)
+{
+    QPointer<ReturnScreenState> self(this);
+    m_busy = true;
+    emit changed();
+    try {
+        const QJsonObject reply = co_await Api::instance()->upload(path, formFields(reason, lines), photoParts(photos));
+        if (!self)
+            co_return;
+        m_busy = false;
+        emit changed();
+        const QString asked = t(QStringLiteral("Return asked for")) + QStringLiteral(": ") + jsonText(reply.value(u"return_no"));
+        snack(asked);
+        if (m_orderPage)
+            m_orderPage->returnSent();
+        Navigator::instance()->pop();
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_busy = false;
+        emit changed();
+        snack(failureMessage(std::current_exception()));
+    }
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QUrl>
+#include <QVariantList>
+#include <optional>
+
+#include "api/api.h"
+#include "screens/screen_state.h"
+
+class OrderScreenState;
+
+// One line of a return: how many of an order item go back, and in what state.
+struct ReturnLine
+{
+    qint64 itemId = 0;
+    int qty = 0;
+    QString condition; // "good", "opened" or "damaged"
+};
+
+// The "lines" form field: [{"item_id":12,"qty":1,"condition":"good"},...] in that key order, no spaces.
+QString jsonLines(const QList<ReturnLine> &lines);
+
+// Asking the store to take back items of one order: how many of each, their state, a reason and up
+// to four photos, sent as one form. Closes its page once the return is asked for.
+class ReturnScreenState : public ScreenState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString number READ number WRITE setNumber NOTIFY numberChanged)
+    // The order page that opened this one; it loads again after a return was sent.
+    Q_PROPERTY(QObject *orderPage READ orderPage WRITE setOrderPage NOTIFY changed)
+    Q_PROPERTY(bool hasTerms READ hasTerms NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(bool eligible READ eligible NOTIFY changed)
+    Q_PROPERTY(QString why READ why NOTIFY changed)
+    Q_PROPERTY(QString until READ until NOTIFY changed)
+    // One map an item: id, name, chosen, counter ("1 / 2"), canLess, canMore, condition.
+    Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY changed)
+    Q_PROPERTY(QString reason READ reason WRITE setReason NOTIFY changed)
+    // One map a photo: name, source (file URL for the thumbnail), label ("Photo 1").
+    Q_PROPERTY(QVariantList photos READ photos NOTIFY changed)
+    Q_PROPERTY(int photoCount READ photoCount NOTIFY changed)
+    Q_PROPERTY(bool canAddPhoto READ canAddPhoto NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
+
+public:
+    static constexpr int kMaxPhotos = 4;
+
+    explicit ReturnScreenState(QObject *parent = nullptr);
+
+    QString number() const { return m_number; }
+    void setNumber(const QString &number);
+    QObject *orderPage() const;
+    void setOrderPage(QObject *page);
+    bool hasTerms() const { return m_terms.has_value(); }
+    QString error() const;
+    bool eligible() const;
+    QString why() const;
+    QString until() const;
+    QVariantList items() const;
+    int itemCount() const;
+    QString reason() const { return m_reason; }
+    void setReason(const QString &reason);
+    QVariantList photos() const;
+    int photoCount() const { return int(m_photos.size()); }
+    bool canAddPhoto() const { return m_photos.size() < kMaxPhotos; }
+    bool busy() const { return m_busy; }
+    bool canSend() const;
+
+    Q_INVOKABLE void load();
+    Q_INVOKABLE void less(qint64 itemId);
+    Q_INVOKABLE void more(qint64 itemId);
+    Q_INVOKABLE void setCondition(qint64 itemId, const QString &condition);
+    Q_INVOKABLE void addPhoto(bool fromCamera);
+    // Picture files dropped on the screen; the ones past the fourth photo are left out.
+    Q_INVOKABLE void addDropped(const QList<QUrl> &urls);
+    Q_INVOKABLE void removePhoto(int index);
+    Q_INVOKABLE void send();
+
+    // What `send` would send as lines now.
+    QList<ReturnLine> lines() const;
+    const QList<UploadFile> &photoFiles() const { return m_photos; }
+
+signals:
+    void numberChanged();
+
+private:
+    int chosen(qint64 itemId) const;
+    double most(qint64 itemId) const;
+    QString condition(qint64 itemId) const;
+    QCoro::Task<> doLoad(QString number);
+    QCoro::Task<> doAddPhoto(bool fromCamera);
+    QCoro::Task<> doSend(QString path, QString reason, QString lines, QList<UploadFile> photos);
+
+    QString m_number;
+    QPointer<OrderScreenState> m_orderPage;
+    std::optional<QJsonObject> m_terms;
+    std::optional<QString> m_error; // untranslated
+    QList<QPair<qint64, int>> m_chosen; // in the order items were first changed
+    QHash<qint64, QString> m_conditions;
+    QString m_reason;
+    QList<UploadFile> m_photos;
+    bool m_busy = false;
+    bool m_picking = false;
+};

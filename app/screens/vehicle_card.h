@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QVariantMap>
+
+// What one vehicle's card shows, ready for the view and translated for the current language:
+//   key, reg, title, regLabel, passOn,
+//   chips    [{text, overdue}]        due dates (overdue against today's date) and the next service km,
+//   bookings [{text, url}]            providers that take bookings,
+//   history  [{first, second, amount, link}],
+//   shares   [{id, name}].
+QVariantMap vehicleCard(const QJsonObject &vehicle);

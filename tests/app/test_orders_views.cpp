@@ -1,0 +1,325 @@
+// The order screens as shown: the Orders tab's rows, the order page's timeline and actions, the
+// return form's send button and photo limit, driven by mouse and keyboard against the fake server.
+#include "await_task.h"
+#include "i18n/i18n.h"
+#include "screens/photo_picker.h"
+#include "shop_app.h"
+#include "shop_world.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const char *kHost = R"(
+import QtQuick
+import QtQuick.Controls
+import Talvor
+
+StackView {
+    id: stack
+    objectName: "screen-stack"
+    initialItem: Item {}
+    function open(screen, properties) {
+        stack.push("qrc:/Talvor/screens/" + screen + ".qml", properties)
+    }
+    Connections {
+        target: Navigator
+        function onPushRequested(screen, properties) {
+            stack.open(screen, properties)
+        }
+        function onPopRequested() {
+            if (stack.depth > 1)
+                stack.pop()
+        }
+    }
+}
+)";
+
+QJsonObject order(QJsonObject changes = {})
+{
+    QJsonObject o{{"order_no", "AF7"},
+                  {"step", "packed"},
+                  {"times", QJsonObject{{"placed", "2024-03-05T04:00:00Z"}, {"packed", "2024-03-05T04:45:00Z"}}},
+                  {"code", QJsonValue::Null},
+                  {"rider", QJsonValue::Null},
+                  {"courier", QJsonValue::Null},
+                  {"pay_link", ""},
+                  {"count", 1},
+                  {"items", QJsonArray{QJsonObject{{"item_id", 1}, {"name", "Atta"}, {"qty", 2}, {"price", 40}, {"total", 80}}}},
+                  {"shipping", 0},
+                  {"discount", 0},
+                  {"total", 80},
+                  {"paid", true},
+                  {"pay", "online"},
+                  {"returns", QJsonArray{}},
+                  {"address", "12 MG Road, Pune"},
+                  {"pickup", false},
+                  {"can_cancel", true},
+                  {"cancel_now", false},
+                  {"cancel_requested", false},
+                  {"can_return", false}};
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+
+struct App : ShopWorld
+{
+    QTemporaryDir dir;
+    std::unique_ptr<QQuickView> view;
+
+    explicit App(bool signedIn = true)
+    {
+        awaitTask(session.openStore(QJsonObject{{"slug", "veg"}, {"name", "Veg Basket"}}));
+        if (signedIn) {
+            server.on("POST", "/api/v1/shop/login", 200,
+                      QJsonObject{{"token", "tok"}, {"me", QJsonObject{{"id", 1}, {"name", "Asha"}}}});
+            awaitTask(session.signIn("asha", "pw"));
+            server.requests.clear();
+        }
+        QFile host(dir.filePath("Host.qml"));
+        host.open(QIODevice::WriteOnly);
+        host.write(kHost);
+        host.close();
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(1280, 720);
+        view->setSource(QUrl::fromLocalFile(host.fileName()));
+        view->show();
+        view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    }
+
+    QQuickItem *find(const QString &name) const { return findItem(view->contentItem(), name); }
+    QQuickItem *on(const QString &screen, const QString &name) const
+    {
+        QQuickItem *page = find(screen);
+        return page ? findItem(page, name) : nullptr;
+    }
+    void open(const QString &screen, const QVariantMap &properties = {})
+    {
+        QMetaObject::invokeMethod(view->rootObject(), "open", Q_ARG(QVariant, screen), Q_ARG(QVariant, properties));
+        QTRY_VERIFY(!view->rootObject()->property("busy").toBool());
+    }
+    void settle()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(api.pending(), 0, 5000);
+        QTest::qWait(30);
+    }
+    void openOrder(const QJsonObject &o)
+    {
+        server.on("GET", "/api/v1/shop/orders/AF7", 200, QJsonObject{{"order", o}});
+        open("OrderScreen", {{"number", "AF7"}});
+        settle();
+        QTRY_VERIFY(shown(on("order-screen", "order-actions")));
+    }
+    static bool shown(QQuickItem *item)
+    {
+        for (QQuickItem *i = item; i; i = i->parentItem())
+            if (!i->isVisible())
+                return false;
+        return item != nullptr;
+    }
+};
+
+QCoro::Task<std::optional<UploadFile>> given(UploadFile file) { co_return file; }
+
+QString textOf(QQuickItem *item) { return item ? item->property("text").toString() : QStringLiteral("<missing>"); }
+
+// The timeline as shown: one mark a row.
+QStringList timelineMarks(const App &app)
+{
+    QStringList out;
+    for (const char *step : {"placed", "packed", "on_the_way", "delivered"}) {
+        QQuickItem *row = app.on("order-screen", QStringLiteral("step-") + step);
+        out.append(!row ? "missing" : row->property("done").toBool() ? "done" : "open");
+    }
+    return out;
+}
+
+} // namespace
+
+class TestOrdersViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        prepareToolkit();
+        initI18n();
+    }
+
+    void ordersTabRows()
+    {
+        App app(false);
+        app.server.on("GET", "/api/v1/shop/orders", 200,
+                      QJsonObject{{"orders", QJsonArray{QJsonObject{{"order_no", "AF7"}, {"total", 80}, {"step", "refunded"},
+                                                                    {"at", "2024-03-05T18:45:00Z"}, {"first", "Atta"}, {"count", 3}}}}});
+        app.open("OrdersScreen");
+        QVERIFY(App::shown(app.on("orders-screen", "orders-signed-out")));
+        QVERIFY(!App::shown(app.on("orders-screen", "orders-list")));
+
+        app.server.on("POST", "/api/v1/shop/login", 200,
+                      QJsonObject{{"token", "tok"}, {"me", QJsonObject{{"id", 1}, {"name", "Asha"}}}});
+        awaitTask(app.session.signIn("asha", "pw"));
+        app.settle();
+        QTRY_VERIFY(App::shown(app.on("orders-screen", "order-AF7")));
+        QVERIFY(!App::shown(app.on("orders-screen", "orders-signed-out")));
+        QQuickItem *row = app.on("orders-screen", "order-AF7");
+        QCOMPARE(textOf(row), "AF7 · ₹80");
+
+        // Enter on a focused row opens the order.
+        app.server.on("GET", "/api/v1/shop/orders/AF7", 200, QJsonObject{{"order", order()}});
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(app.view.get(), Qt::Key_Return);
+        QTRY_VERIFY(App::shown(app.on("order-screen", "order-actions")));
+    }
+
+    void timelineAndActionsFollowTheOrder()
+    {
+        App app;
+        app.openOrder(order());
+        QCOMPARE(timelineMarks(app), QStringList({"done", "done", "open", "open"}));
+        QVERIFY(!App::shown(app.on("order-screen", "order-end-state")));
+        QVERIFY(!App::shown(app.on("order-screen", "order-code")));
+        QVERIFY(!App::shown(app.on("order-screen", "order-shipping")));
+        QCOMPARE(textOf(app.on("order-screen", "order-cancel")), "Ask to cancel");
+        QVERIFY(App::shown(app.on("order-screen", "order-cancel")));
+        QVERIFY(!App::shown(app.on("order-screen", "order-cancel-requested")));
+        QVERIFY(!App::shown(app.on("order-screen", "order-return")));
+        QVERIFY(App::shown(app.on("order-screen", "order-again")));
+        QVERIFY(App::shown(app.on("order-screen", "order-invoice")));
+
+        // Asking to cancel: the reason is typed in the dialog and sent trimmed; the page reloads.
+        app.server.on("POST", "/api/v1/shop/orders/AF7/cancel", 200, QJsonObject{{"cancelled", false}});
+        app.server.on("GET", "/api/v1/shop/orders/AF7", 200, QJsonObject{{"order", order({{"cancel_requested", true}})}});
+        QVERIFY(click(app.on("order-screen", "order-cancel")));
+        QTRY_VERIFY(App::shown(app.find("cancel-reason")));
+        QTRY_VERIFY(app.find("cancel-reason-text") && app.find("cancel-reason-text")->hasActiveFocus());
+        type(app.view.get(), "Wrong size ");
+        QTest::keyClick(app.view.get(), Qt::Key_Return);
+        app.settle();
+        const auto posts = app.server.requestsTo("/api/v1/shop/orders/AF7/cancel");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.at(0).json(), QJsonObject({{"reason", "Wrong size"}}));
+        QTRY_VERIFY(App::shown(app.on("order-screen", "order-cancel-requested")));
+        QVERIFY(!App::shown(app.on("order-screen", "order-cancel")));
+    }
+
+    void endStateAndOtherFlags()
+    {
+        App app;
+        app.openOrder(order({{"step", "cancelled"}, {"can_cancel", false}, {"can_return", false}}));
+        QCOMPARE(timelineMarks(app), QStringList({"missing", "missing", "missing", "missing"}));
+        QVERIFY(App::shown(app.on("order-screen", "order-end-state")));
+        QVERIFY(!App::shown(app.on("order-screen", "order-cancel")));
+
+        App other;
+        other.openOrder(order({{"step", "on_the_way"},
+                               {"code", "4827"},
+                               {"can_return", true},
+                               {"cancel_now", true},
+                               {"pay_link", "/shop/order/AF7/pay"},
+                               {"rider", QJsonObject{{"name", "Ravi"}, {"seen", QJsonValue::Null}, {"map", ""}, {"phone", "98450"}}}}));
+        QCOMPARE(timelineMarks(other), QStringList({"done", "done", "done", "open"}));
+        QVERIFY(App::shown(other.on("order-screen", "order-code")));
+        QCOMPARE(textOf(other.on("order-screen", "order-code-text")), "4827");
+        QVERIFY(App::shown(other.on("order-screen", "order-rider")));
+        QVERIFY(App::shown(other.on("order-screen", "order-call")));
+        QVERIFY(!App::shown(other.on("order-screen", "order-map")));
+        QVERIFY(App::shown(other.on("order-screen", "order-pay")));
+        QVERIFY(App::shown(other.on("order-screen", "order-return")));
+        QCOMPARE(textOf(other.on("order-screen", "order-cancel")), "Cancel order");
+    }
+
+    void returnFormSendsWhenComplete()
+    {
+        App app;
+        app.server.on("GET", "/api/v1/shop/orders/AF7/return", 200,
+                      QJsonObject{{"eligible", true}, {"until", QJsonValue::Null},
+                                  {"items", QJsonArray{QJsonObject{{"item_id", 1}, {"name", "Atta"}, {"qty", 2}}}}});
+        app.open("ReturnScreen", {{"number", "AF7"}});
+        app.settle();
+        QTRY_VERIFY(App::shown(app.on("return-screen", "return-send")));
+        QQuickItem *send = app.on("return-screen", "return-send");
+        QVERIFY(!App::shown(app.on("return-screen", "return-until")));
+        QVERIFY(!send->isEnabled());
+        QVERIFY(!App::shown(app.on("return-screen", "rconditions-1")));
+
+        QVERIFY(click(app.on("return-screen", "rplus-1")));
+        QTRY_COMPARE(textOf(app.on("return-screen", "rq-1")), "1 / 2");
+        QVERIFY(App::shown(app.on("return-screen", "rconditions-1")));
+        QVERIFY(click(app.on("return-screen", "rplus-1")));
+        QTRY_COMPARE(textOf(app.on("return-screen", "rq-1")), "2 / 2");
+        QVERIFY(!app.on("return-screen", "rplus-1")->isEnabled());
+        QVERIFY(!send->isEnabled());
+
+        QVERIFY(click(app.on("return-screen", "return-reason-text")));
+        type(app.view.get(), "   ");
+        QVERIFY(!send->isEnabled());
+        type(app.view.get(), "Torn");
+        QTRY_VERIFY(send->isEnabled());
+
+        // The condition chips work from the keyboard too, and the chip stays the one with the focus.
+        QPointer<QQuickItem> damaged = app.on("return-screen", "rcond-1-damaged");
+        damaged->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(app.view.get(), Qt::Key_Space);
+        QTRY_VERIFY(damaged && damaged->property("checked").toBool());
+        QVERIFY(damaged->hasActiveFocus());
+        QVERIFY(!app.on("return-screen", "rcond-1-good")->property("checked").toBool());
+
+        app.server.on("POST", "/api/v1/shop/orders/AF7/return", 201, QJsonObject{{"return_no", "AF7-R1"}});
+        QVERIFY(click(send));
+        app.settle();
+        QTRY_VERIFY(!app.find("return-screen"));
+        QCOMPARE(app.server.requestsTo("/api/v1/shop/orders/AF7/return").size(), 2);
+    }
+
+    void fourPhotosAtMost()
+    {
+        App app;
+        QTemporaryDir dir;
+        int taken = 0;
+        pickReturnPhoto = [&](bool) -> QCoro::Task<std::optional<UploadFile>> {
+            const QString path = dir.filePath(QStringLiteral("p%1.png").arg(++taken));
+            QImage picture(16, 12, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            picture.save(path);
+            return given(UploadFile{QFileInfo(path).fileName(), path});
+        };
+        app.server.on("GET", "/api/v1/shop/orders/AF7/return", 200,
+                      QJsonObject{{"eligible", true}, {"items", QJsonArray{QJsonObject{{"item_id", 1}, {"name", "Atta"}, {"qty", 1}}}}});
+        app.open("ReturnScreen", {{"number", "AF7"}});
+        app.settle();
+        QTRY_VERIFY(App::shown(app.on("return-screen", "return-camera")));
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(click(app.on("return-screen", "return-camera")));
+            QVERIFY(click(app.on("return-screen", "return-gallery")));
+        }
+        QTRY_VERIFY(App::shown(app.on("return-screen", "return-photo-3")));
+        QVERIFY(!App::shown(app.on("return-screen", "return-camera")));
+        QVERIFY(!App::shown(app.on("return-screen", "return-gallery")));
+        QCOMPARE(taken, 4);
+
+        QVERIFY(click(app.on("return-screen", "return-photo-remove-1")));
+        QTRY_VERIFY(App::shown(app.on("return-screen", "return-camera")));
+        QVERIFY(!app.on("return-screen", "return-photo-3"));
+        pickReturnPhoto = pick;
+    }
+};
+
+QTEST_MAIN(TestOrdersViews)
+#include "test_orders_views.moc"

@@ -1,0 +1,589 @@
+// Self-update: which offers are made, release dates, the apply scripts, the download with its checks,
+// the update folder, and what an earlier run left ready.
+#include "await_task.h"
+#include "link/velk_apply_script.h"
+#include "link/velk_archive.h"
+#include "link/velk_content.h"
+#include "link/velk_registry.h"
+#include "link/velk_update.h"
+#include "link/velk_update_download.h"
+#include "link/velk_update_trust.h"
+#include "platform/preferences.h"
+#include "shop_world.h"
+#include "zip_writer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sodium.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char *kDesktopKey =
+#ifdef Q_OS_WIN
+    "windows";
+#else
+    "linux";
+#endif
+
+QByteArray sha256(const QByteArray &data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256); }
+
+// Serves one archive over plain HTTP the way a download server would, or fails as told.
+class ArchiveServer : public QTcpServer
+{
+public:
+    enum class Mode { Serve, Missing, Stall, Silent };
+    QByteArray body;
+    Mode mode = Mode::Serve;
+    qsizetype stallAt = 0;
+    QList<QByteArray> ranges; // the Range header of each request ("" when none)
+
+    ArchiveServer() { listen(QHostAddress::LocalHost, 0); }
+    QString url(const QString &name) const { return QStringLiteral("http://127.0.0.1:%1/d/%2").arg(serverPort()).arg(name); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            QByteArray range;
+            for (const QByteArray &line : buffer->left(end).split('\n'))
+                if (line.toLower().startsWith("range:"))
+                    range = line.mid(6).trimmed();
+            buffer->clear();
+            ranges.append(range);
+            respond(socket, range);
+        });
+    }
+
+private:
+    void respond(QTcpSocket *socket, const QByteArray &range)
+    {
+        const auto head = [](int status, qsizetype length, const QByteArray &extra = {}) {
+            return "HTTP/1.1 " + QByteArray::number(status) + (status == 206 ? " Partial Content" : " OK")
+                   + "\r\nContent-Type: application/zip\r\nContent-Length: " + QByteArray::number(length)
+                   + "\r\nConnection: close\r\n" + extra + "\r\n";
+        };
+        switch (mode) {
+        case Mode::Silent:
+            return;
+        case Mode::Missing:
+            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
+            socket->disconnectFromHost();
+            return;
+        case Mode::Stall:
+            socket->write(head(200, body.size()) + body.left(stallAt));
+            return;
+        case Mode::Serve:
+            break;
+        }
+        const qsizetype from = range.startsWith("bytes=") ? range.mid(6, range.indexOf('-') - 6).toLongLong() : 0;
+        if (from > 0 && from < body.size())
+            socket->write(head(206, body.size() - from,
+                               "Content-Range: bytes " + QByteArray::number(from) + '-' + QByteArray::number(body.size() - 1)
+                                   + '/' + QByteArray::number(body.size()) + "\r\n")
+                          + body.mid(from));
+        else
+            socket->write(head(200, body.size()) + body);
+        socket->disconnectFromHost();
+    }
+};
+
+// The user's folders of one case: update folder, profile and app data start empty.
+struct Folders
+{
+    QTemporaryDir dir;
+    Folders()
+    {
+        qputenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+    }
+};
+
+QByteArray installationZip(const QByteArray &marker = "new build")
+{
+    return makeZip({{"shop-491562/", {}}, {"shop-491562/VERSION", marker}, {"shop-491562/data/app.txt", "app"}});
+}
+
+qint64 finishedPid()
+{
+    QProcess process;
+    process.start("true", {});
+    process.waitForStarted();
+    const qint64 pid = process.processId();
+    process.waitForFinished();
+    return pid;
+}
+
+} // namespace
+
+class TestVelkUpdate : public QObject
+{
+    Q_OBJECT
+
+    unsigned char m_pk[crypto_sign_PUBLICKEYBYTES];
+    unsigned char m_sk[crypto_sign_SECRETKEYBYTES];
+
+    QString sign(const QByteArray &digest, const unsigned char *sk = nullptr) const
+    {
+        unsigned char sig[crypto_sign_BYTES];
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char *>(digest.constData()),
+                             quint64(digest.size()), sk ? sk : m_sk);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(sig), sizeof sig).toBase64());
+    }
+
+    QJsonObject block(const QByteArray &archive, const QString &zip = "https://h.example/d/shop-491562-linux.zip") const
+    {
+        return {{"build", appBuild + 1}, {"zip", zip}, {"size", archive.size()},
+                {"sha256", QString::fromLatin1(sha256(archive).toHex())}, {"sig", sign(sha256(archive))}};
+    }
+
+    VelkUpdate updateFor(const QByteArray &archive, const QString &url, qint64 size) const
+    {
+        VelkUpdate update;
+        update.app = velkBuiltInApps().first();
+        update.build = appBuild + 1;
+        update.size = size;
+        update.zip = url;
+        update.sha256 = sha256(archive);
+        update.fileName = url.section('/', -1);
+        return update;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(sodium_init() >= 0);
+        crypto_sign_keypair(m_pk, m_sk);
+        setVelkUpdateKey(QByteArray(reinterpret_cast<const char *>(m_pk), sizeof m_pk));
+        setVelkDownloadLimits({2000ms, 2000ms});
+    }
+    void init()
+    {
+        VelkRegistry::instance()->reset();
+        VelkContent::instance()->reset();
+        VelkUpdates::instance()->reset();
+    }
+
+    void offers_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("offered");
+        unsigned char otherPk[crypto_sign_PUBLICKEYBYTES], otherSk[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(otherPk, otherSk);
+        const QByteArray archive = installationZip();
+        QTest::newRow("newer build") << "" << QJsonValue() << true;
+        QTest::newRow("same build") << "build" << QJsonValue(appBuild) << false;
+        QTest::newRow("build absent") << "build" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("zip empty") << "zip" << QJsonValue("") << false;
+        QTest::newRow("zip not text") << "zip" << QJsonValue(5) << false;
+        QTest::newRow("zip over http") << "zip" << QJsonValue("http://h.example/d/shop-491562.zip") << false;
+        QTest::newRow("name of another app") << "zip" << QJsonValue("https://h.example/d/kundli-491562.zip") << false;
+        QTest::newRow("name not a zip") << "zip" << QJsonValue("https://h.example/d/shop-491562.exe") << false;
+        QTest::newRow("encoded slash") << "zip" << QJsonValue("https://h.example/d/shop-%2F..%2Fx.zip") << false;
+        QTest::newRow("encoded space") << "zip" << QJsonValue("https://h.example/d/shop-a%20b.zip") << false;
+        QTest::newRow("query after name") << "zip" << QJsonValue("https://h.example/d/shop-1.zip?x=1") << true;
+        QTest::newRow("no digest") << "sha256" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("digest not hex") << "sha256" << QJsonValue(QString(64, 'g')) << false;
+        QTest::newRow("no signature") << "sig" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("signature of another digest") << "sig" << QJsonValue(sign(sha256("other"))) << false;
+        QTest::newRow("signature by another key") << "sig" << QJsonValue(sign(sha256(archive), otherSk)) << false;
+        QTest::newRow("signature not base64") << "sig" << QJsonValue("!!!") << false;
+        QTest::newRow("negative size") << "size" << QJsonValue(-1) << false;
+    }
+    void offers()
+    {
+        QFETCH(QString, member);
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, offered);
+        const QByteArray archive = installationZip();
+        QJsonObject release = block(archive);
+        if (!member.isEmpty()) {
+            if (value.isUndefined())
+                release.remove(member);
+            else
+                release.insert(member, value);
+        }
+        QJsonObject entry{{"id", "shop"}, {"name", "TALVOR Shop"}};
+        entry.insert(kDesktopKey, release);
+        const std::optional<VelkUpdate> update = velkOffer(*VelkApp::fromJson(entry), appBuild, {}, false);
+        QCOMPARE(update.has_value(), offered);
+        if (offered) {
+            QCOMPARE(update->build, appBuild + 1);
+            QCOMPARE(update->size, archive.size());
+            QVERIFY(update->fileName.startsWith("shop-"));
+            QCOMPARE(update->sha256, sha256(archive));
+            QVERIFY(update->isSelf() && !update->install);
+        }
+        // Another platform's block is never this desktop's offer.
+        QJsonObject android{{"id", "shop"}, {"android", release}};
+        QVERIFY(!velkOffer(*VelkApp::fromJson(android), appBuild, {}, false));
+    }
+
+    void noTrustedKeyNoOffer()
+    {
+        const QByteArray archive = installationZip();
+        QJsonObject entry{{"id", "shop"}};
+        entry.insert(kDesktopKey, block(archive));
+        setVelkUpdateKey({});
+        const bool offered = velkOffer(*VelkApp::fromJson(entry), appBuild, {}, false).has_value();
+        setVelkUpdateKey(QByteArray(reinterpret_cast<const char *>(m_pk), sizeof m_pk));
+        QVERIFY(!offered);
+    }
+
+    void buildDates_data()
+    {
+        QTest::addColumn<qint64>("build");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("start of the scale") << qint64(0) << "01-01-2026";
+        QTest::newRow("this release") << qint64(491561) << "08-12-2026";
+        QTest::newRow("500000") << qint64(500000) << "14-12-2026";
+        QTest::newRow("18:29 UTC is still the 1st in India") << qint64(1109) << "01-01-2026";
+        QTest::newRow("18:30 UTC is the 2nd in India") << qint64(1110) << "02-01-2026";
+    }
+    void buildDates()
+    {
+        QFETCH(qint64, build);
+        QFETCH(QString, date);
+        QCOMPARE(velkBuildDate(build), date);
+    }
+
+    void powerShellScriptByteForByte()
+    {
+        const QString dest = QString::fromUtf8("C:\\Users\\O'Brien\\AppData\\Local\\TALVOR Shop");
+        const QString exe = dest + "\\quembo.exe";
+        const QString zip = QString::fromUtf8("C:\\Users\\O'Brien\\AppData\\Local\\Temp\\velk_updates\\shop-491562.zip");
+        const QString work = QString::fromUtf8("C:\\Users\\O'Brien\\AppData\\Local\\Temp\\velk_updates\\unpacked_shop");
+        const QString expected = QString::fromUtf8(
+            "$zip = 'C:\\Users\\O''Brien\\AppData\\Local\\Temp\\velk_updates\\shop-491562.zip'; "
+            "$work = 'C:\\Users\\O''Brien\\AppData\\Local\\Temp\\velk_updates\\unpacked_shop'; "
+            "$dest = 'C:\\Users\\O''Brien\\AppData\\Local\\TALVOR Shop'; "
+            "$exe = 'C:\\Users\\O''Brien\\AppData\\Local\\TALVOR Shop\\quembo.exe'\r\n"
+            "Wait-Process -Id 4242 -Timeout 120 -ErrorAction SilentlyContinue\r\n"
+            "Start-Sleep -Milliseconds 700\r\n"
+            "try {\r\n"
+            "  if (Test-Path -LiteralPath $work) { Remove-Item -LiteralPath $work -Recurse -Force }\r\n"
+            "  Expand-Archive -LiteralPath $zip -DestinationPath $work -Force -ErrorAction Stop\r\n"
+            "  $src = Get-ChildItem -LiteralPath $work -Directory | Select-Object -First 1\r\n"
+            "  if (-not $src) { throw 'empty update' }\r\n"
+            "  robocopy $src.FullName $dest /E /R:5 /W:1 /NFL /NDL /NJH /NJS /NP | Out-Null\r\n"
+            "  if ($LASTEXITCODE -ge 8) { throw \"copy failed (robocopy $LASTEXITCODE)\" }\r\n"
+            "  Remove-Item -LiteralPath $work -Recurse -Force; Remove-Item -LiteralPath $zip -Force\r\n"
+            "} catch { Add-Content -LiteralPath ($zip + '.log') -Value \"$(Get-Date) $_\" }\r\n");
+        QCOMPARE(velkApplyScript(dest, exe, 4242, false, work, zip), expected);
+        QCOMPARE(velkApplyScript(dest, exe, 4242, true, work, zip), expected + "Start-Process -FilePath $exe\r\n");
+        // PowerShell reads the curly and low single quotes as quotes too.
+        QCOMPARE(velkPowerShellQuote(QString::fromUtf8("a‘b’c‚d‛e'f")), QString::fromUtf8("'a‘‘b’’c‚‚d‛‛e''f'"));
+        QCOMPARE(velkPowerShellQuote(QString::fromUtf8("“plain” $x `n")), QString::fromUtf8("'“plain” $x `n'"));
+    }
+
+    void shellQuotingRoundTrips()
+    {
+        for (const QString &value : {QString("plain"), QString("it's"), QString("$(rm -rf x) `y` \"z\" \\ ;"),
+                                    QString::fromUtf8("नाम ‘q’\nline")}) {
+            QProcess sh;
+            sh.start("/bin/sh", {"-c", "printf %s " + velkShellQuote(value)});
+            QVERIFY(sh.waitForFinished());
+            QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()), value);
+        }
+    }
+
+    void shellScriptInstallsOverTheFolder()
+    {
+        QTemporaryDir dir;
+        const QString dest = dir.filePath("it's installed");
+        QDir().mkpath(dest + "/data");
+        QFile old(dest + "/VERSION");
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        QFile keep(dest + "/keep.txt");
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        const QString zip = dir.filePath("shop-491562.zip");
+        QFile archive(zip);
+        QVERIFY(archive.open(QIODevice::WriteOnly) && archive.write(installationZip("491562")) > 0);
+        archive.close();
+        const QString script = velkApplyShellScript(dest, dest + "/quembo", finishedPid(), false, dir.filePath("unpacked_shop"), zip);
+        QProcess sh;
+        sh.start("/bin/sh", {"-c", script});
+        QVERIFY(sh.waitForFinished(10000));
+        QFile now(dest + "/VERSION");
+        QVERIFY(now.open(QIODevice::ReadOnly));
+        QCOMPARE(now.readAll(), "491562");
+        QVERIFY(QFile::exists(dest + "/data/app.txt"));
+        QVERIFY(QFile::exists(dest + "/keep.txt"));
+        QVERIFY(!QFile::exists(zip) && !QDir(dir.filePath("unpacked_shop")).exists());
+
+        // An archive whose entry climbs out is not unpacked; the failure is logged beside it.
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(makeZip({{"shop-1/", {}}, {"shop-1/../../evil.txt", "x"}}));
+        archive.close();
+        sh.start("/bin/sh", {"-c", velkApplyShellScript(dest, dest + "/quembo", finishedPid(), false,
+                                                         dir.filePath("unpacked_shop"), zip)});
+        QVERIFY(sh.waitForFinished(10000));
+        QVERIFY(!QFile::exists(dir.filePath("evil.txt")) && !QFile::exists(dir.filePath("../evil.txt")));
+        QFile log(zip + ".log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("outside"));
+    }
+
+    void archiveEntries_data()
+    {
+        QTest::addColumn<QByteArray>("zip");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("one top folder") << installationZip() << true;
+        QTest::newRow("parent part") << makeZip({{"shop-1/../../x", "x"}}) << false;
+        QTest::newRow("absolute") << makeZip({{"/etc/x", "x"}}) << false;
+        QTest::newRow("drive letter") << makeZip({{"C:x", "x"}}) << false;
+        QTest::newRow("backslash") << makeZip({{"shop-1\\..\\x", "x"}}) << false;
+        QTest::newRow("link") << makeZip({{"shop-1/l", "/etc", true}}) << false;
+        QTest::newRow("no zip") << QByteArray("PK but nothing else") << false;
+    }
+    void archiveEntries()
+    {
+        QFETCH(QByteArray, zip);
+        QFETCH(bool, safe);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("a.zip"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(zip) == zip.size());
+        file.close();
+        QCOMPARE(velkCheckArchive(file.fileName(), sha256(zip)).ok, safe);
+        QVERIFY(!velkCheckArchive(file.fileName(), sha256("other")).ok);
+    }
+
+    void updateFolderIsPrivate()
+    {
+        Folders folders;
+        const QString path = velkUpdateDir();
+        QVERIFY(path.startsWith(folders.dir.path()));
+        QCOMPARE(QFile::permissions(path) & 0x7077,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                        | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        velkUpdateDir();
+        QVERIFY(!(QFile::permissions(path) & QFileDevice::ReadOther));
+
+        // A folder planted as a link to somewhere else is refused.
+        QDir(path).removeRecursively();
+        QDir().mkpath(folders.dir.filePath("elsewhere"));
+        QVERIFY(QFile::link(folders.dir.filePath("elsewhere"), path));
+        QVERIFY_THROWS_EXCEPTION(VelkUpdateError, velkUpdateDir());
+        if (::geteuid() == 0) {
+            QFile::remove(path);
+            QDir().mkpath(path);
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+            QVERIFY_THROWS_EXCEPTION(VelkUpdateError, velkUpdateDir());
+        }
+    }
+
+    void downloadsWithProgressAndResumes()
+    {
+        Folders folders;
+        ShopWorld world;
+        ArchiveServer server;
+        server.body = installationZip();
+        server.body += QByteArray(20000, '\0'); // ZIP readers find the end record behind trailing bytes too
+        const VelkUpdate update = updateFor(server.body, server.url("shop-491562-linux.zip"), server.body.size());
+
+        // A ".part" left by a broken download: only the rest is asked for.
+        const QString part = velkUpdateDir() + "/shop-491562-linux.zip.part";
+        QFile stale(part);
+        QVERIFY(stale.open(QIODevice::WriteOnly) && stale.write(server.body.left(1000)) == 1000);
+        stale.close();
+        QList<double> progress;
+        const QString archive = awaitTask(velkDownload(update, [&](double p) { progress << p; }));
+        QCOMPARE(server.ranges, QList<QByteArray>{"bytes=1000-"});
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), server.body);
+        QVERIFY(!QFile::exists(part));
+        QVERIFY(!progress.isEmpty());
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        QCOMPARE(progress.last(), 1.0);
+
+        // Already there with the right size: used without a request.
+        QCOMPARE(awaitTask(velkDownload(update)), archive);
+        QCOMPARE(server.ranges.size(), 1);
+    }
+
+    void aStalePartOfAnotherArchiveIsThrownAway()
+    {
+        Folders folders;
+        ShopWorld world;
+        ArchiveServer server;
+        server.body = installationZip();
+        const VelkUpdate update = updateFor(server.body, server.url("shop-491562-linux.zip"), 0);
+        QFile stale(velkUpdateDir() + "/shop-491562-linux.zip.part");
+        QVERIFY(stale.open(QIODevice::WriteOnly) && stale.write("garbage") == 7);
+        stale.close();
+        QVERIFY_THROWS_EXCEPTION(VelkUpdateError, awaitTask(velkDownload(update)));
+        QVERIFY(!stale.exists());
+        // The next attempt starts from the beginning.
+        awaitTask(velkDownload(update));
+        QCOMPARE(server.ranges.last(), QByteArray());
+    }
+
+    void failedDownloads_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("sizeDelta");
+        QTest::addColumn<bool>("tampered");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("partStays");
+        QTest::newRow("404") << int(ArchiveServer::Mode::Missing) << qint64(0) << false << "HTTP 404" << false;
+        QTest::newRow("no answer") << int(ArchiveServer::Mode::Silent) << qint64(0) << false
+                                   << "no answer within the time limit" << false;
+        QTest::newRow("stalls halfway") << int(ArchiveServer::Mode::Stall) << qint64(0) << false
+                                        << "no data within the time limit" << true;
+        QTest::newRow("size differs") << int(ArchiveServer::Mode::Serve) << qint64(1) << false << "incomplete download"
+                                      << true;
+        QTest::newRow("digest differs") << int(ArchiveServer::Mode::Serve) << qint64(0) << true
+                                        << "the archive's SHA-256 differs from the signed one" << false;
+    }
+    void failedDownloads()
+    {
+        QFETCH(int, mode);
+        QFETCH(qint64, sizeDelta);
+        QFETCH(bool, tampered);
+        QFETCH(QString, message);
+        QFETCH(bool, partStays);
+        Folders folders;
+        ShopWorld world;
+        ArchiveServer server;
+        const QByteArray signedArchive = installationZip();
+        server.body = signedArchive;
+        if (tampered)
+            server.body[server.body.size() - 30] = 'X';
+        server.mode = ArchiveServer::Mode(mode);
+        server.stallAt = 200;
+        setVelkDownloadLimits({300ms, 300ms});
+        const VelkUpdate update = updateFor(signedArchive, server.url("shop-491562-linux.zip"),
+                                            signedArchive.size() + sizeDelta);
+        QString error;
+        try {
+            awaitTask(velkDownload(update));
+        } catch (const VelkUpdateError &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        setVelkDownloadLimits({2000ms, 2000ms});
+        QCOMPARE(error, message);
+        const QString archive = velkUpdateDir() + "/shop-491562-linux.zip";
+        QVERIFY(!QFile::exists(archive));
+        QCOMPARE(QFile::exists(archive + ".part"), partStays);
+        if (tampered)
+            QVERIFY(QFile::exists(archive + ".log"));
+    }
+
+    void aSignedArchiveThatClimbsOutIsRefused()
+    {
+        Folders folders;
+        ShopWorld world;
+        ArchiveServer server;
+        server.body = makeZip({{"shop-491562/", {}}, {"shop-491562/../../x", "x"}});
+        const VelkUpdate update = updateFor(server.body, server.url("shop-491562-linux.zip"), server.body.size());
+        QVERIFY_THROWS_EXCEPTION(VelkUpdateError, awaitTask(velkDownload(update)));
+        const QString archive = velkUpdateDir() + "/shop-491562-linux.zip";
+        QVERIFY(!QFile::exists(archive) && !QFile::exists(archive + ".part"));
+        QFile log(archive + ".log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("outside its folder"));
+    }
+
+    void downloadCleansOldArchives()
+    {
+        Folders folders;
+        ShopWorld world;
+        ArchiveServer server;
+        server.body = installationZip();
+        const QDir dir(velkUpdateDir());
+        for (const QString name : {"shop-491000-linux.zip", "shop-491000-linux.zip.part", "shop-491000-linux.zip.log",
+                                   "shop_apply.sh", "notes.txt"}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        awaitTask(velkDownload(updateFor(server.body, server.url("shop-491562-linux.zip"), 0)));
+        QCOMPARE(dir.entryList(QDir::Files, QDir::Name),
+                 QStringList({"notes.txt", "shop-491562-linux.zip", "shop_apply.sh"}));
+    }
+
+    // What an earlier run left ready: installed at the next start unless that build was tried.
+    void pendingUpdates_data()
+    {
+        QTest::addColumn<qint64>("build");
+        QTest::addColumn<bool>("tried");
+        QTest::addColumn<bool>("tampered");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<bool>("readyKept");
+        QTest::newRow("newer, not tried") << appBuild + 10 << false << false << true << true;
+        QTest::newRow("newer, tried before") << appBuild + 10 << true << false << false << true;
+        QTest::newRow("not newer") << appBuild << false << false << false << false;
+        QTest::newRow("changed since download") << appBuild + 10 << false << true << false << false;
+    }
+    void pendingUpdates()
+    {
+        QFETCH(qint64, build);
+        QFETCH(bool, tried);
+        QFETCH(bool, tampered);
+        QFETCH(bool, applied);
+        QFETCH(bool, readyKept);
+        Folders folders;
+        ShopWorld world;
+        QTemporaryDir install;
+        setVelkInstallation(VelkInstallation{install.filePath("quembo"), install.path(), finishedPid()});
+        bool ended = false;
+        velkEndApp = [&ended] { ended = true; };
+
+        const QByteArray zip = installationZip();
+        const QString path = velkUpdateDir() + "/shop-491572-linux.zip";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(tampered ? QByteArray(zip).replace("new build", "bad build") : zip);
+        file.close();
+        const QString ready = QString::fromUtf8(QJsonDocument(QJsonObject{
+            {"build", build}, {"path", path}, {"sha256", QString::fromLatin1(sha256(zip).toHex())}})
+                                                    .toJson(QJsonDocument::Compact));
+        Preferences::setText("velk.update.ready", ready);
+        if (tried)
+            Preferences::setInteger("velk.update.tried", build);
+
+        QQuickWindow window;
+        QQuickItem place(window.contentItem());
+        window.show();
+        awaitTask(velkCheckForUpdates(&place));
+        world.settle();
+        setVelkInstallation(std::nullopt);
+
+        QCOMPARE(ended, applied);
+        QCOMPARE(Preferences::text("velk.update.ready").has_value(), readyKept);
+        QCOMPARE(Preferences::integer("velk.update.tried").value_or(0), (applied || tried) ? build : 0);
+        if (applied) // the real script ran: the new build is in the stand-in installation
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(install.filePath("VERSION")), 10000);
+        else
+            QVERIFY(!QFile::exists(velkUpdateDir() + "/shop_apply.sh"));
+        if (tampered)
+            QVERIFY(!QFile::exists(path) && QFile::exists(path + ".log"));
+        velkEndApp = [] { QCoreApplication::exit(0); };
+    }
+};
+
+QTEST_MAIN(TestVelkUpdate)
+#include "test_velk_update.moc"
