@@ -22,8 +22,9 @@ TEST(Design, EachDemoStoreHasItsOwnPlate) {
         const json& plate = r.body["plate"];
         ASSERT_TRUE(plate.is_object()) << store;
         for (const auto& [key, value] : plate.items())
-            if (key == "color" || key.starts_with("bg") || key.starts_with("stripe"))
-                if (value.is_string()) EXPECT_TRUE(std::regex_match(value.get<std::string>(), colour)) << store << " " << key;
+            if ((key == "color" || key.starts_with("bg") || key.starts_with("stripe")) && value.is_string()) {
+                EXPECT_TRUE(std::regex_match(value.get<std::string>(), colour)) << store << " " << key;
+            }
         backgrounds.insert(plate["bg1"]);
     }
     EXPECT_EQ(backgrounds.size(), 4u);

@@ -37,9 +37,14 @@ TEST(Placements, DemoSetHasEveryPieceInEnglishAndHindi) {
         positions.insert(p["pos"]);
         types.insert(p.value("type", "text"));
         EXPECT_EQ(hi[i]["id"], p["id"]);
-        if (p.contains("title")) EXPECT_NE(hi[i]["title"], p["title"]) << p["id"];
-        for (const char* key : {"bg1", "bg2", "color"})
-            if (p.contains(key)) EXPECT_TRUE(std::regex_match(p[key].get<std::string>(), colour)) << p["id"];
+        if (p.contains("title")) {
+            EXPECT_NE(hi[i]["title"], p["title"]) << p["id"];
+        }
+        for (const char* key : {"bg1", "bg2", "color"}) {
+            if (p.contains(key)) {
+                EXPECT_TRUE(std::regex_match(p[key].get<std::string>(), colour)) << p["id"];
+            }
+        }
         gradient = gradient || p.contains("bg1");
         if (p.value("type", "") == "countdown") {
             // Minutes in India time, always ahead of now.
