@@ -222,6 +222,8 @@ HudBackground {
                             VelkAppTile {
                                 required property var modelData
                                 Layout.fillWidth: true
+                                // Tiles side by side are as tall as the taller one.
+                                Layout.fillHeight: true
                                 Layout.preferredWidth: 1
                                 app: modelData
                                 onClicked: pageState.openApp(modelData.id)

@@ -8,8 +8,8 @@ Batches: tr/app_*.txt (catalogue texts, 16 languages) and tr/fam_*.txt (family l
 Leading/trailing spaces of the English text are re-applied to each translation.
 Key lists: keys_app.tsv and keys_family.tsv (English \t context), in output order.
 To add keys: append rows to the .tsv and add a block to a batch file, then rerun.
-Options: --family-into-catalogue  also put the family texts into i18n.json for all 16 languages
-         --check-only             validate, do not write
+The family texts that have all 16 languages also go into i18n.json, so rt() and t() agree.
+Options: --check-only             validate, do not write
 """
 import glob, json, re, sys, unicodedata, os
 
@@ -150,14 +150,13 @@ def main():
         print(f"{len(errs)} problems")
         sys.exit(1)
     cat_keys = list(app_keys)
-    if "--family-into-catalogue" in args:
-        for k in fam_keys:
-            if k in app:
-                continue
-            if any(lang not in fam[k] for lang in LANGS):
-                sys.exit(f"family text {k!r} lacks sa/mai/kok/doi; cannot go into the catalogue")
-            app[k] = fam[k]
-            cat_keys.append(k)
+    for k in fam_keys:
+        if k in app:
+            continue
+        if any(lang not in fam[k] for lang in LANGS):
+            sys.exit(f"family text {k!r} lacks sa/mai/kok/doi; cannot go into the catalogue")
+        app[k] = fam[k]
+        cat_keys.append(k)
     catalogue = {lang: {k: app[k][lang] for k in cat_keys} for lang in LANGS}
     link = {k: [fam[k][lang] for lang in FAM_LANGS] for k in fam_keys}
     # round trip and shape checks
