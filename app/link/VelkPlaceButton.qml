@@ -42,6 +42,7 @@ T.Button {
         }
         Text {
             text: control.text
+            textFormat: Text.PlainText
             color: control.ink
             font.pixelSize: 13
             font.weight: 700

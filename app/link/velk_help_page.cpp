@@ -125,7 +125,6 @@ void VelkHelpPageState::toggle(const QString &id)
     if (!m_expanded.remove(id))
         m_expanded.insert(id);
     emit expandedChanged();
-    emit expandedChanged();
 }
 
 QString VelkHelpPageState::cardKey(const QString &id) const
@@ -136,7 +135,7 @@ QString VelkHelpPageState::cardKey(const QString &id) const
 void VelkHelpPageState::contact(const QString &name, const QString &contact, const QString &message)
 {
     if (contact.trimmed().isEmpty() || message.trimmed().isEmpty()) {
-        snack(QStringLiteral("Please write your message and a phone number or email."));
+        snack(rt(QStringLiteral("Please write your message and a phone number or email.")));
         return;
     }
     doContact(name.trimmed(), contact.trimmed(), message.trimmed());

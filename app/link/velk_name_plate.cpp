@@ -148,11 +148,13 @@ void VelkNamePlate::restyle()
         ++lines;
     }
     const qreal textHeight = lines * lineGap;
-    // Lines sit in their box at the line height, centred within it.
+    // Lines sit in their box at the line height, ascent and descent shrunk alike, so descenders end
+    // at the box's foot and stay clear of the stripe below it.
     for (int i = 0; i < m_layout.lineCount(); ++i) {
         QTextLine line = m_layout.lineAt(i);
         const qreal x = m_style.kind == VelkPlateStyle::Kind::Plate ? (textWidth - line.naturalTextWidth()) / 2 : 0;
-        line.setPosition(QPointF(x, i * lineGap + (lineGap - line.height()) / 2));
+        const qreal baseline = line.height() > 0 ? lineGap * line.ascent() / line.height() : line.ascent();
+        line.setPosition(QPointF(x, i * lineGap + baseline - line.ascent()));
     }
 
     if (m_style.kind == VelkPlateStyle::Kind::Plate) {

@@ -40,6 +40,7 @@ T.Button {
         Text {
             id: label
             text: control.text
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             font.pixelSize: 14
             font.weight: control.filled ? 800 : 700

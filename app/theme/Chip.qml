@@ -27,6 +27,7 @@ T.Button {
         Text {
             id: label
             text: control.text
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             color: control.checked ? HudTheme.accent : HudTheme.onSurface
             font.pixelSize: 13

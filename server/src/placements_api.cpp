@@ -15,6 +15,7 @@ struct Words {
     const char *storesTitle, *freshText, *voltText, *pharmacyText, *torqueText;
     const char *bannerAlt, *bannerCaption;
     const char *tipsTitle, *tipSearch, *tipPincode, *tipReturns, *tipLanguage;
+    const char *tipSearchText, *tipPincodeText, *tipReturnsText, *tipLanguageText;
 };
 
 const Words kEnglish = {
@@ -41,6 +42,10 @@ const Words kEnglish = {
     "Check your pincode",
     "Easy returns",
     "Shop in your language",
+    "Type a brand name in the search box to see all its products.",
+    "See if and when a store delivers to you before you order.",
+    "Ask for a return within 7 days, with up to 4 photos.",
+    "Choose one of 16 Indian languages and zoom up to 400%.",
 };
 
 const Words kHindi = {
@@ -67,6 +72,10 @@ const Words kHindi = {
     "अपना पिनकोड जाँचें",
     "आसान वापसी",
     "अपनी भाषा में ख़रीदें",
+    "खोज में ब्रांड का नाम लिखें और उसके सारे सामान देखें।",
+    "ऑर्डर से पहले देखें कि स्टोर आप तक कब पहुँचाता है।",
+    "7 दिन के भीतर, 4 तक फ़ोटो के साथ वापसी माँगें।",
+    "16 भारतीय भाषाओं में से चुनें और 400% तक ज़ूम करें।",
 };
 
 json demoItems(const std::string& lang, const std::string& site) {
@@ -102,10 +111,10 @@ json demoItems(const std::string& lang, const std::string& site) {
          {"alt", w.bannerAlt}, {"caption", w.bannerCaption}, {"link", site + "/store/annapoorna-fresh"}},
         {{"id", "shopping-tips"}, {"pos", "popup"}, {"type", "slider"}, {"title", w.tipsTitle},
          {"bg1", "#064E3B"}, {"bg2", "#065F46"},
-         {"items", json::array({card("🔎", w.tipSearch, "", help + "#find-products"),
-                                card("📍", w.tipPincode, "", help + "#delivery-pincode"),
-                                card("↩️", w.tipReturns, "", help + "#returns"),
-                                card("🌐", w.tipLanguage, "", help + "#language-zoom-help")})}},
+         {"items", json::array({card("🔎", w.tipSearch, w.tipSearchText, help + "#find-products"),
+                                card("📍", w.tipPincode, w.tipPincodeText, help + "#delivery-pincode"),
+                                card("↩️", w.tipReturns, w.tipReturnsText, help + "#returns"),
+                                card("🌐", w.tipLanguage, w.tipLanguageText, help + "#language-zoom-help")})}},
     });
 }
 

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -283,7 +284,7 @@ private slots:
         run.serve({place("top", "top", {{"title", "Festive sale"}, {"type", "countdown"}, {"until", "2026-01-07T21:00"},
                                         {"bg1", "#7C2D12"}}),
                    place("foot", "bottom", {{"type", "quote"}, {"text", "Fresh"}}),
-                   place("pop", "popup", {{"title", "Hello"}, {"label", "Go"}, {"url", "https://a.in"}})});
+                   place("pop", "popup", {{"title", "Hello"}, {"label", "<b>Go</b>"}, {"url", "https://a.in"}})});
         QTemporaryDir dir;
         QFile file(dir.filePath("Host.qml"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -313,6 +314,13 @@ private slots:
         // The pop-up has the keys: Tab stays in it, Esc closes it for today and gives the keys back.
         QQuickItem *popup = findItem(root, "velk-places-popup");
         QTRY_VERIFY(popup->isVisible() && popup->hasActiveFocus());
+        // Server texts are never markup: the label shows its tags as typed.
+        const QList<QQuickItem *> inside = popup->findChildren<QQuickItem *>();
+        const auto label = std::find_if(inside.begin(), inside.end(), [](QQuickItem *item) {
+            return item->inherits("QQuickText") && item->property("text").toString() == "<b>Go</b>";
+        });
+        QVERIFY(label != inside.end());
+        QCOMPARE((*label)->property("textFormat").toInt(), int(Qt::PlainText));
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(&view, Qt::Key_Tab);
             QVERIFY(popup->isAncestorOf(view.activeFocusItem()));
