@@ -23,6 +23,12 @@ HudBackground {
     StackView.onActivated: content.forceActiveFocus()
     Keys.onEscapePressed: Navigator.pop()
 
+    Shortcut {
+        sequence: StandardKey.Refresh
+        enabled: screen.visible
+        onActivated: pageState.load()
+    }
+
     ToolBar {
         id: bar
         anchors { left: parent.left; right: parent.right; top: parent.top }

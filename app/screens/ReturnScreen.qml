@@ -335,11 +335,24 @@ HudBackground {
     // The system's file dialog answers the photo picker while this page is shown.
     FileDialog {
         id: photoDialog
+        objectName: "photo-dialog"
         title: qsTr("Choose a photo")
         fileMode: FileDialog.OpenFile
         nameFilters: [qsTr("Pictures") + " (*.jpg *.jpeg *.png *.webp)"]
         onAccepted: PhotoPicker.answer(selectedFile)
         onRejected: PhotoPicker.answer("")
+    }
+    // With a camera present, "Take a photo" shows the capture dialog; loaded only then.
+    Loader {
+        id: cameraDialog
+        active: false
+        source: "CameraDialog.qml"
+        onLoaded: item.open()
+        // Without the camera's parts installed the pick gives nothing, as a failed camera does.
+        onStatusChanged: if (status === Loader.Error) {
+            active = false
+            PhotoPicker.answer("")
+        }
     }
     Connections {
         target: PhotoPicker
@@ -348,6 +361,15 @@ HudBackground {
                 photoDialog.currentFolder = folder
             photoDialog.open()
         }
+        function onCameraRequested() {
+            if (cameraDialog.item)
+                cameraDialog.item.open()
+            else
+                cameraDialog.active = true
+        }
     }
-    Component.onDestruction: if (photoDialog.visible) PhotoPicker.answer("")
+    Component.onDestruction: {
+        if (photoDialog.visible || (cameraDialog.item && cameraDialog.item.visible))
+            PhotoPicker.answer("")
+    }
 }

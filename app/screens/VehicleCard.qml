@@ -79,8 +79,12 @@ Frame {
                     border.color: modelData.overdue ? HudTheme.alpha(HudTheme.red, 0.6) : HudTheme.line
                     Accessible.role: Accessible.StaticText
                     Accessible.name: modelData.text
+                    // The red is not seen by a screen reader's user.
+                    Accessible.description: modelData.overdue ? qsTr("Overdue") : ""
                     Label {
                         id: chipText
+                        // The chip itself is read; its label would say the same again.
+                        Accessible.ignored: true
                         anchors.centerIn: parent
                         width: Math.min(implicitWidth, card.availableWidth - 24)
                         text: parent.modelData.text

@@ -57,6 +57,11 @@ void HomeShellState::start()
     connect(requests, &LinkRequests::openTabChanged, this, &HomeShellState::serveTab);
     connect(requests, &LinkRequests::openOrderChanged, this, &HomeShellState::serveOrder);
     connect(requests, &LinkRequests::openVehicleChanged, this, &HomeShellState::serveVehicle);
+    // An order or vehicle link that came while signed out opens once the shopper has signed in.
+    if (Session *session = Session::instance()) {
+        connect(session, &Session::changed, this, &HomeShellState::serveOrder);
+        connect(session, &Session::changed, this, &HomeShellState::serveVehicle);
+    }
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         // The window's first activation after start is no return to the foreground.
         m_seenActive = QGuiApplication::applicationState() == Qt::ApplicationActive;

@@ -5,6 +5,7 @@
 #include "i18n/i18n.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -86,8 +87,10 @@ QString when(const QJsonValue &time)
 
 QString istDay(const QString &time)
 {
-    // A bare date is already a day; only a moment is moved to Indian time.
-    if (time.size() > 10) {
+    // Only a moment with its zone ("Z", "+05:30") is moved to Indian time; a bare date or a time
+    // without a zone is already the store's own.
+    static const QRegularExpression zoned(QStringLiteral("T.*(Z|[+-]\\d\\d:?\\d\\d)$"));
+    if (zoned.match(time).hasMatch()) {
         if (const std::optional<QDateTime> moment = istOf(time))
             return moment->toString(QStringLiteral("yyyy-MM-dd"));
     }

@@ -21,5 +21,5 @@ QString returnLabel(const QString &status);
 
 // DD-MM-YYYY HH:MM in Indian time; empty when there is no readable time.
 QString when(const QJsonValue &time);
-// The calendar day in Indian time as YYYY-MM-DD; the text before its "T" when it cannot be read.
+// The calendar day as YYYY-MM-DD: in Indian time for a moment with a zone, else the text before its "T".
 QString istDay(const QString &time);

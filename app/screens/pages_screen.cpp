@@ -159,6 +159,9 @@ QCoro::Task<> PageScreenState::doLoad(QString slug, QString store)
     } catch (...) {
         if (!self)
             co_return;
+        // A failed reload keeps the page that is shown.
+        if (m_text)
+            co_return;
         m_failed = true;
     }
     emit changed();

@@ -1,5 +1,7 @@
 #include "photo_picker.h"
 
+#include "screens/photo_camera.h"
+
 #include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +38,10 @@ PhotoPicker *PhotoPicker::create(QQmlEngine *, QJSEngine *)
     return instance();
 }
 
+bool PhotoPicker::cameraPresent() const { return m_cameraCheck ? m_cameraCheck() : PhotoCamera::present(); }
+
+void PhotoPicker::setCameraCheck(std::function<bool()> check) { m_cameraCheck = std::move(check); }
+
 bool PhotoPicker::hasView() const { return isSignalConnected(QMetaMethod::fromSignal(&PhotoPicker::requested)); }
 
 void PhotoPicker::answer(const QUrl &file) { emit answered(file); }
@@ -52,14 +58,18 @@ std::optional<UploadFile> pictureFile(const QUrl &url)
 
 QCoro::Task<std::optional<UploadFile>> pick(bool fromCamera)
 {
-    // No camera capture in the desktop app: "Take a photo" chooses a picture file too, starting
-    // where the system's camera app keeps its pictures.
     PhotoPicker *picker = PhotoPicker::instance();
     if (!picker->hasView())
         co_return std::nullopt;
+    // Without a camera "Take a photo" chooses a picture file too, starting where the system's
+    // camera app keeps its pictures.
+    const bool camera = fromCamera && picker->cameraPresent();
     // Listen before asking: a view may answer at once.
     QCoro::Task<QUrl> answer = qCoro(picker, &PhotoPicker::answered);
-    emit picker->requested(fromCamera, startFolder(fromCamera));
+    if (camera)
+        emit picker->cameraRequested();
+    else
+        emit picker->requested(fromCamera, startFolder(fromCamera));
     const QUrl file = co_await std::move(answer);
     co_return pictureFile(file);
 }

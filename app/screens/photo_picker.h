@@ -20,8 +20,9 @@ extern ReturnPhotoPicker pickReturnPhoto;
 // A local picture file as an upload, or none when it is not a readable file.
 std::optional<UploadFile> pictureFile(const QUrl &url);
 
-// The desktop picker's way to the view that shows the system's file dialog: `pick` asks through
-// `requested` and waits for `answer`. Without a view listening, a pick gives none at once.
+// The desktop picker's way to the view: `pick` asks for the system's file dialog through `requested`,
+// or for the capture dialog through `cameraRequested` when a photo is taken and a camera is present,
+// and waits for `answer`. Without a view listening, a pick gives none at once.
 class PhotoPicker : public QObject
 {
     Q_OBJECT
@@ -33,14 +34,21 @@ public:
     static PhotoPicker *create(QQmlEngine *, QJSEngine *);
 
     bool hasView() const;
+    // Whether "Take a photo" can use a camera; the system's answer unless replaced (tests; an empty
+    // check gives the system's answer again).
+    bool cameraPresent() const;
+    void setCameraCheck(std::function<bool()> check);
     // The empty URL answers a cancelled dialog.
     Q_INVOKABLE void answer(const QUrl &file);
 
 signals:
     // `folder` is where the dialog starts.
     void requested(bool fromCamera, const QUrl &folder);
+    void cameraRequested();
     void answered(const QUrl &file);
 
 private:
     PhotoPicker() = default;
+
+    std::function<bool()> m_cameraCheck;
 };

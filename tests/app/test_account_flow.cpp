@@ -661,6 +661,14 @@ private slots:
         QCOMPARE(page.text(), "Us\n\nSince 1990 & on");
         QCOMPARE(world.server.requests[0].query, (QList<QPair<QString, QString>>{{"store", "veg"}}));
 
+        // A failed reload (F5) leaves the page that is shown.
+        world.server.on("GET", "/api/v1/shop/page/about", 500, QJsonObject{{"error", "Server error"}});
+        page.load();
+        QTRY_COMPARE(world.server.requests.size(), 2);
+        world.settle();
+        QVERIFY(!page.failed());
+        QCOMPARE(page.text(), "Us\n\nSince 1990 & on");
+
         // Whatever the slug holds, it stays one segment of the path.
         world.server.requests.clear();
         PageScreenState odd;

@@ -330,6 +330,25 @@ private slots:
         QVERIFY(!LinkRequests::instance()->openVehicle().isValid());
     }
 
+    void vehicleLinkWhileSignedOutWaitsForTheSignIn()
+    {
+        App app(false);
+        app.server.on("GET", "/api/v1/shop/cart", 200, QJsonObject{{"cart", QJsonObject{{"lines", QJsonArray{}}}}});
+        app.server.on("POST", "/api/v1/shop/vehicles/link", 200, QJsonObject{{"ok", true}});
+        app.server.on("GET", "/api/v1/shop/vehicles", 200, vehiclesReply({vehicle(false)}));
+        HomeShellState shell;
+        shell.start();
+        LinkRequests::instance()->setOpenVehicle("K7QM4XPA2D");
+        app.settle();
+        QVERIFY(!app.find("vehicles-screen"));
+        QCOMPARE(LinkRequests::instance()->openVehicle().toString(), "K7QM4XPA2D");
+        app.server.on("POST", "/api/v1/shop/login", 200, QJsonObject{{"token", "tok"}, {"me", QJsonObject{{"name", "Asha"}}}});
+        QCOMPARE(awaitTask(app.session.signIn("asha", "pw")), std::nullopt);
+        QTRY_VERIFY(shown(app.on("vehicles-screen", "pass-on")));
+        QCOMPARE(app.server.requestsTo("/api/v1/shop/vehicles/link")[0].json(), (QJsonObject{{"code", "K7QM4XPA2D"}}));
+        QVERIFY(!LinkRequests::instance()->openVehicle().isValid());
+    }
+
     void cancellingASubscriptionAsksFirst()
     {
         App app(true);

@@ -2,6 +2,8 @@
 // they ask, what they show, and what they do with answers that come late.
 #include "await_task.h"
 #include "i18n/i18n.h"
+#include "link/velk_hookup.h"
+#include "screens/home_shell.h"
 #include "screens/navigator.h"
 #include "screens/order_status.h"
 #include "screens/orders_screen.h"
@@ -263,6 +265,8 @@ private slots:
         // Late evening in UTC is already the next day in India.
         QCOMPARE(istDay("2024-05-01T20:00:00Z"), "2024-05-02");
         QCOMPARE(istDay("2024-05-01"), "2024-05-01");
+        QCOMPARE(istDay("2024-05-01T23:30:00"), "2024-05-01"); // no zone: no change of zone
+        QCOMPARE(istDay("2024-05-01T23:30:00+05:30"), "2024-05-01");
         QCOMPARE(istDay("garbageTmore"), "garbage");
     }
 
@@ -442,6 +446,22 @@ private slots:
         state.pageShown();
         world.settle();
         QCOMPARE(world.server.requestsTo("/api/v1/shop/orders").size(), 2);
+    }
+
+    void anOrderLinkWaitsForTheSignIn()
+    {
+        World world;
+        world.server.on("GET", "/api/v1/shop/orders", 200, QJsonObject{{"orders", QJsonArray{}}});
+        HomeShellState shell;
+        shell.start();
+        QSignalSpy pushes(Navigator::instance(), &Navigator::pushRequested);
+        LinkRequests::instance()->setOpenOrder("AF7");
+        QCOMPARE(pushes.size(), 0);
+        world.signIn();
+        QCOMPARE(pushes.size(), 1);
+        QCOMPARE(pushes.at(0).at(0).toString(), "OrderScreen");
+        QCOMPARE(pushes.at(0).at(1).toMap().value("number").toString(), "AF7");
+        QVERIFY(!LinkRequests::instance()->openOrder().isValid());
     }
 
     // ---- one order ----
@@ -914,6 +934,54 @@ private slots:
         QVERIFY(!pictureFile(QUrl::fromLocalFile(dir.path())));
         // Without a view to show the dialog, the desktop picker gives none at once.
         QCOMPARE(awaitTask(pick(false)).has_value(), false);
+    }
+
+    void takeAPhotoUsesTheCameraOnlyWhenThereIsOne_data()
+    {
+        QTest::addColumn<bool>("fromCamera");
+        QTest::addColumn<bool>("cameraPresent");
+        QTest::addColumn<bool>("expectCamera");
+        QTest::newRow("take a photo, no camera: file dialog") << true << false << false;
+        QTest::newRow("take a photo with a camera") << true << true << true;
+        QTest::newRow("from gallery with a camera: file dialog") << false << true << false;
+    }
+
+    void takeAPhotoUsesTheCameraOnlyWhenThereIsOne()
+    {
+        QFETCH(bool, fromCamera);
+        QFETCH(bool, cameraPresent);
+        QFETCH(bool, expectCamera);
+        QTemporaryDir dir;
+        QFile shot(dir.filePath("shot.jpg"));
+        QVERIFY(shot.open(QIODevice::WriteOnly) && shot.write("\xFF\xD8\xFF") == 3);
+        shot.close();
+        PhotoPicker *picker = PhotoPicker::instance();
+        picker->setCameraCheck([cameraPresent] { return cameraPresent; });
+        // A stand-in view whose dialogs answer at once: with the picture, then as cancelled.
+        QUrl reply = QUrl::fromLocalFile(shot.fileName());
+        QList<bool> fileDialogs;
+        int cameraDialogs = 0;
+        const auto fileView = connect(picker, &PhotoPicker::requested, this, [&](bool camera, const QUrl &) {
+            fileDialogs.append(camera);
+            picker->answer(reply);
+        });
+        const auto cameraView = connect(picker, &PhotoPicker::cameraRequested, this, [&] {
+            ++cameraDialogs;
+            picker->answer(reply);
+        });
+
+        const std::optional<UploadFile> file = awaitTask(pick(fromCamera));
+        QVERIFY(file.has_value());
+        QCOMPARE(file->name, "shot.jpg");
+        QCOMPARE(file->path, QFileInfo(shot.fileName()).absoluteFilePath());
+        QCOMPARE(cameraDialogs, expectCamera ? 1 : 0);
+        QCOMPARE(fileDialogs, expectCamera ? QList<bool>() : QList<bool>{fromCamera});
+        reply = QUrl();
+        QVERIFY(!awaitTask(pick(fromCamera)).has_value());
+
+        disconnect(fileView);
+        disconnect(cameraView);
+        picker->setCameraCheck({}); // the system's answer again
     }
 
     void sendTheForm()

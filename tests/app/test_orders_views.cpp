@@ -15,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -318,6 +319,42 @@ private slots:
         QTRY_VERIFY(App::shown(app.on("return-screen", "return-camera")));
         QVERIFY(!app.on("return-screen", "return-photo-3"));
         pickReturnPhoto = pick;
+    }
+
+    void takeAPhotoWithoutACameraOpensTheFileDialog()
+    {
+        App app;
+        app.server.on("GET", "/api/v1/shop/orders/AF7/return", 200,
+                      QJsonObject{{"eligible", true}, {"items", QJsonArray{QJsonObject{{"item_id", 1}, {"name", "Atta"}, {"qty", 1}}}}});
+        app.open("ReturnScreen", {{"number", "AF7"}});
+        app.settle();
+        QTRY_VERIFY(App::shown(app.on("return-screen", "return-camera")));
+        PhotoPicker *picker = PhotoPicker::instance();
+        picker->setCameraCheck([] { return false; });
+        QSignalSpy fileDialogs(picker, &PhotoPicker::requested);
+        QSignalSpy cameraDialogs(picker, &PhotoPicker::cameraRequested);
+        QSignalSpy answers(picker, &PhotoPicker::answered);
+        auto *dialog = app.find("return-screen")->findChild<QObject *>("photo-dialog");
+        QVERIFY(dialog);
+
+        int asked = 0;
+        for (const char *chip : {"return-camera", "return-gallery"}) {
+            QVERIFY(click(app.on("return-screen", chip)));
+            ++asked;
+            QTRY_COMPARE(fileDialogs.size(), asked);
+            QTRY_VERIFY(dialog->property("visible").toBool());
+            // Closing the dialog answers the pick with nothing: no photo, no message.
+            QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            QCOMPARE(answers.size(), asked);
+            QTest::qWait(400); // the dialog's modal shade fades out
+        }
+        QCOMPARE(fileDialogs.size(), 2);
+        QCOMPARE(fileDialogs.at(0).at(0).toBool(), true);
+        QCOMPARE(cameraDialogs.size(), 0);
+        QCOMPARE(answers.size(), 2);
+        QVERIFY(!app.on("return-screen", "return-photo-0"));
+        picker->setCameraCheck({});
     }
 };
 

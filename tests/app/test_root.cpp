@@ -68,6 +68,8 @@ private slots:
         const QImage icon = window.icon().pixmap(64, 64).toImage();
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.pixelColor(32, 20), QColor(0xF4, 0x72, 0xB6));
+        // The list may be asked for after the screen stands; wait for it, then for anything more.
+        QTRY_COMPARE(server.requestsTo("/api/v1/shop/stores").size(), 1);
         QTest::qWait(200);
         // Nothing else before a store is chosen, but the family's placements, which load with the root.
         for (const FakeServer::Request &request : server.requests)
