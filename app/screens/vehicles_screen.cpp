@@ -192,14 +192,16 @@ void VehiclesScreenState::openLink(const QString &url) const
 QCoro::Task<> VehiclesScreenState::doLoad()
 {
     QPointer<VehiclesScreenState> self(this);
+    // Loads can overlap (an action's reload beside F5); only the latest one's answer is shown.
+    const quint64 ticket = ++m_loads;
     try {
         const QJsonObject reply = co_await Api::instance()->get(kVehicles);
-        if (!self)
+        if (!self || ticket != m_loads)
             co_return;
         m_data = reply;
         m_error.reset();
     } catch (...) {
-        if (!self)
+        if (!self || ticket != m_loads)
             co_return;
         // Seen only while nothing has loaded; a failed reload keeps the list as it was.
         m_error = failureMessage(std::current_exception());

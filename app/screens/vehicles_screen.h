@@ -91,6 +91,7 @@ private:
     std::optional<QJsonObject> m_data;
     std::optional<QString> m_error; // untranslated
     KeyedRowsModel m_vehicles;
+    quint64 m_loads = 0;
     bool m_codeSent = false;
     QString m_linkInput;
     QString m_codeInput;

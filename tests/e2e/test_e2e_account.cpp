@@ -207,8 +207,8 @@ private slots:
         idle();
         QVERIFY(passOn->property("checked").toBool());
         QVERIFY(press(findItem(baleno, "remove-vehicle")));
+        QTRY_VERIFY_WITH_TIMEOUT(vehicleOn(fetch(QUrl(m_base + "/api/v1/shop/vehicles"), token), kBaleno).isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!findItem(root, "vehicle-" + kBaleno), 10000);
-        QVERIFY(vehicleOn(fetch(QUrl(m_base + "/api/v1/shop/vehicles"), token), kBaleno).isEmpty());
         idle();
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!findItem(root, "vehicles-screen") && settled());

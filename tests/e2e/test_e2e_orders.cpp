@@ -109,8 +109,10 @@ class TestE2eOrders : public QObject
                 break;
             }
         }
-        if (productId == 0)
+        if (productId == 0) {
+            qWarning() << "no plain product in stock:" << products;
             return {};
+        }
         awaitTask(api->postJson("/api/v1/shop/cart", QJsonObject{{"product_id", productId}, {"qty", 1}}));
         const QJsonObject link = awaitTask(api->postJson("/api/v1/shop/web-link", QJsonObject{{"to", "/shop/checkout"}}));
 
@@ -119,8 +121,10 @@ class TestE2eOrders : public QObject
         const QString html = QString::fromUtf8(page.body);
         const QString csrf = QRegularExpression("name=\"csrf\" value=\"([^\"]+)\"").match(html).captured(1);
         const QString address = QRegularExpression("name=\"address\" value=\"(\\d+)\"").match(html).captured(1);
-        if (page.status != 200 || csrf.isEmpty() || address.isEmpty())
+        if (page.status != 200 || csrf.isEmpty() || address.isEmpty()) {
+            qWarning() << "checkout page" << page.status << link << html.left(2000);
             return {};
+        }
         QUrlQuery form;
         form.addQueryItem("csrf", csrf);
         form.addQueryItem("address", address);
@@ -128,6 +132,8 @@ class TestE2eOrders : public QObject
         const QByteArray body = form.toString(QUrl::FullyEncoded).toUtf8();
         const Reply placed = send(browser, QUrl(m_base + "/shop/checkout"), &body);
         // The checkout lands on the new order's page.
+        if (!placed.url.path().contains("/shop/order/"))
+            qWarning() << "checkout answered" << placed.status << placed.url << placed.body.left(2000);
         return QRegularExpression("/shop/order/([A-Z0-9]+)").match(placed.url.path()).captured(1);
     }
 

@@ -184,8 +184,11 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!findItem(root, "product-screen") && settled());
         // The search field has the keys again: Esc first clears the search, then goes back.
+        QQuickItem *searchField = on("products-screen", "search-field");
+        QVERIFY(searchField);
+        QTRY_VERIFY(searchField->hasActiveFocus());
         QTest::keyClick(&window, Qt::Key_Escape);
-        QTRY_COMPARE(on("products-screen", "search-field")->property("text").toString(), "");
+        QTRY_COMPARE(searchField->property("text").toString(), "");
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!findItem(root, "products-screen") && settled());
         QVERIFY(click(cartTab));
