@@ -7,6 +7,7 @@
 #include "screens/home_shell.h"
 #include "screens/navigator.h"
 #include "shop_app.h"
+#include "screen_view.h"
 #include "shop_world.h"
 #include "widgets/notices.h"
 
@@ -26,57 +27,14 @@
 
 namespace {
 
-// The screens' stack as the root runs it, with the Account tab's body under the first screen.
-const char *kHost = R"(
-import QtQuick
-import QtQuick.Controls
-import Talvor
-
-StackView {
-    id: stack
-    objectName: "screen-stack"
-    initialItem: AccountScreen {}
-    function open(screen, properties) {
-        stack.push("qrc:/Talvor/screens/" + screen + ".qml", properties)
-    }
-    Connections {
-        target: Navigator
-        function onPushRequested(screen, properties) {
-            stack.open(screen, properties)
-        }
-        function onPopRequested() {
-            if (stack.depth > 1)
-                stack.pop()
-        }
-    }
-}
-)";
-
-struct App : ShopWorld
+// The Account tab's body under the first screen.
+struct App : ScreenView
 {
-    QTemporaryDir dir;
-    std::unique_ptr<QQuickView> view;
-
     explicit App(bool signedIn)
     {
-        awaitTask(session.openStore(QJsonObject{{"slug", "veg"}, {"name", "Veg Basket"}}));
         if (signedIn)
             signIn();
-        QFile host(dir.filePath("Host.qml"));
-        host.open(QIODevice::WriteOnly);
-        host.write(kHost);
-        host.close();
-        view = std::make_unique<QQuickView>();
-        // As the app's root does: a language switch re-reads every fixed text.
-        QObject::connect(LanguageNotifier::instance(), &LanguageNotifier::changed, view.get(),
-                         [this] { view->engine()->retranslate(); });
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(1280, 720);
-        view->setSource(QUrl::fromLocalFile(host.fileName()));
-        view->show();
-        view->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        show("AccountScreen {}");
     }
     ~App()
     {
@@ -84,33 +42,7 @@ struct App : ShopWorld
         ShopWorld::settle();
     }
 
-    void signIn()
-    {
-        server.on("POST", "/api/v1/shop/login", 200,
-                  QJsonObject{{"token", "tok"},
-                              {"me", QJsonObject{{"name", "Asha Rao"}, {"phone", "9876543210"}, {"points", 120}}}});
-        QCOMPARE(awaitTask(session.signIn("asha", "pw")), std::nullopt);
-        server.requests.clear();
-    }
-
-    QQuickItem *find(const QString &name) const { return findItem(view->contentItem(), name); }
-    QQuickItem *on(const QString &screen, const QString &name) const
-    {
-        QQuickItem *page = find(screen);
-        return page ? findItem(page, name) : nullptr;
-    }
-    void open(const QString &screen, const QVariantMap &properties = {})
-    {
-        QMetaObject::invokeMethod(view->rootObject(), "open", Q_ARG(QVariant, screen), Q_ARG(QVariant, properties));
-        stackSettled();
-    }
-    void stackSettled() { QTRY_VERIFY(!view->rootObject()->property("busy").toBool()); }
-    void settle()
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(api.pending(), 0, 5000);
-        QTest::qWait(50);
-    }
-    void key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(view.get(), Qt::Key(key), modifiers); }
+    void signIn() { ScreenView::signIn({{"name", "Asha Rao"}, {"phone", "9876543210"}, {"points", 120}}); }
 };
 
 bool shown(QQuickItem *item) { return item && item->isVisible(); }

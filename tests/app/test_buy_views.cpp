@@ -1,6 +1,7 @@
 #include "api/api.h"
 #include "data/cart.h"
 #include "data/session.h"
+#include "screen_view.h"
 #include "shop_world.h"
 #include "screens/account_screen.h"
 #include "i18n/i18n.h"
@@ -57,91 +58,19 @@ QJsonObject cartLine(int productId, QJsonValue qty, QJsonValue variantId)
 }
 
 
-// The screens' stack as the root runs it, shared models against a fake server, the store "veg" chosen.
-const char *kHost = R"(
-import QtQuick
-import QtQuick.Controls
-import Talvor
-
-StackView {
-    id: stack
-    objectName: "screen-stack"
-    initialItem: Item {}
-    function open(screen, properties) {
-        stack.push("qrc:/Talvor/screens/" + screen + ".qml", properties)
-    }
-    Connections {
-        target: Navigator
-        function onPushRequested(screen, properties) {
-            stack.open(screen, properties)
-        }
-        function onPopRequested() {
-            if (stack.depth > 1)
-                stack.pop()
-        }
-    }
-}
-)";
-
-struct App : ShopWorld
+struct App : ScreenView
 {
-    QTemporaryDir dir;
-    std::unique_ptr<QQuickView> view;
-
     explicit App(bool signedIn)
     {
-        awaitTask(session.openStore(QJsonObject{{"slug", "veg"}, {"name", "Veg Basket"}}));
-        if (signedIn) {
-            server.on("POST", "/api/v1/shop/login", 200,
-                      QJsonObject{{"token", "tok"}, {"me", QJsonObject{{"name", "Asha"}, {"email", "asha@example.in"}}}});
-            awaitTask(session.signIn("asha", "pw"));
-            server.requests.clear();
-        }
+        if (signedIn)
+            signIn({{"name", "Asha"}, {"email", "asha@example.in"}});
         server.on("GET", "/api/v1/shop/cart", 200, cartReply({}));
-
-        QFile host(dir.filePath("Host.qml"));
-        host.open(QIODevice::WriteOnly);
-        host.write(kHost);
-        host.close();
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(1280, 720);
-        view->setSource(QUrl::fromLocalFile(host.fileName()));
-        view->show();
-        view->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        show();
     }
     ~App()
     {
         view.reset();
         SignInGate::instance()->finish(false);
-    }
-
-    QQuickItem *find(const QString &name) const { return findItem(view->contentItem(), name); }
-    // The control `name` on the screen `screen` (screens can share control names such as "back").
-    QQuickItem *on(const QString &screen, const QString &name) const
-    {
-        QQuickItem *page = find(screen);
-        return page ? findItem(page, name) : nullptr;
-    }
-
-    // Pushes a screen as Navigator.push does from a view, and waits until it is in place.
-    void open(const QString &screen, const QVariantMap &properties = {})
-    {
-        QMetaObject::invokeMethod(view->rootObject(), "open", Q_ARG(QVariant, screen), Q_ARG(QVariant, properties));
-        stackSettled();
-    }
-    // Input reaches a screen only once the stack's transition is over.
-    void stackSettled()
-    {
-        QTRY_VERIFY(!view->rootObject()->property("busy").toBool());
-    }
-
-    void settle()
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(api.pending(), 0, 5000);
-        QTest::qWait(50);
     }
 
     void openProduct()

@@ -4,6 +4,7 @@
 #include "i18n/i18n.h"
 #include "screens/photo_picker.h"
 #include "shop_app.h"
+#include "screen_view.h"
 #include "shop_world.h"
 
 #include <QFile>
@@ -21,31 +22,6 @@
 #include <memory>
 
 namespace {
-
-const char *kHost = R"(
-import QtQuick
-import QtQuick.Controls
-import Talvor
-
-StackView {
-    id: stack
-    objectName: "screen-stack"
-    initialItem: Item {}
-    function open(screen, properties) {
-        stack.push("qrc:/Talvor/screens/" + screen + ".qml", properties)
-    }
-    Connections {
-        target: Navigator
-        function onPushRequested(screen, properties) {
-            stack.open(screen, properties)
-        }
-        function onPopRequested() {
-            if (stack.depth > 1)
-                stack.pop()
-        }
-    }
-}
-)";
 
 QJsonObject order(QJsonObject changes = {})
 {
@@ -75,50 +51,16 @@ QJsonObject order(QJsonObject changes = {})
     return o;
 }
 
-struct App : ShopWorld
+struct App : ScreenView
 {
-    QTemporaryDir dir;
-    std::unique_ptr<QQuickView> view;
-
     explicit App(bool signedIn = true)
     {
-        awaitTask(session.openStore(QJsonObject{{"slug", "veg"}, {"name", "Veg Basket"}}));
-        if (signedIn) {
-            server.on("POST", "/api/v1/shop/login", 200,
-                      QJsonObject{{"token", "tok"}, {"me", QJsonObject{{"id", 1}, {"name", "Asha"}}}});
-            awaitTask(session.signIn("asha", "pw"));
-            server.requests.clear();
-        }
-        QFile host(dir.filePath("Host.qml"));
-        host.open(QIODevice::WriteOnly);
-        host.write(kHost);
-        host.close();
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(1280, 720);
-        view->setSource(QUrl::fromLocalFile(host.fileName()));
-        view->show();
-        view->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        if (signedIn)
+            signIn({{"id", 1}, {"name", "Asha"}});
+        show();
     }
 
-    QQuickItem *find(const QString &name) const { return findItem(view->contentItem(), name); }
-    QQuickItem *on(const QString &screen, const QString &name) const
-    {
-        QQuickItem *page = find(screen);
-        return page ? findItem(page, name) : nullptr;
-    }
-    void open(const QString &screen, const QVariantMap &properties = {})
-    {
-        QMetaObject::invokeMethod(view->rootObject(), "open", Q_ARG(QVariant, screen), Q_ARG(QVariant, properties));
-        QTRY_VERIFY(!view->rootObject()->property("busy").toBool());
-    }
-    void settle()
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(api.pending(), 0, 5000);
-        QTest::qWait(30);
-    }
+    void settle() { ScreenView::settle(30); }
     void openOrder(const QJsonObject &o)
     {
         server.on("GET", "/api/v1/shop/orders/AF7", 200, QJsonObject{{"order", o}});

@@ -6,6 +6,7 @@
 #include "await_task.h"
 #include "data/session.h"
 #include "host_window.h"
+#include "local_platform.h"
 #include "screens/navigator.h"
 #include "screens/photo_picker.h"
 #include "shop_world.h"
@@ -81,7 +82,7 @@ class TestE2eOrders : public QObject
     Q_OBJECT
 
     QTemporaryDir m_data;
-    QProcess m_server;
+    LocalPlatform m_platform;
     QString m_base;
     TalvorAppStart m_start = nullptr;
 
@@ -142,29 +143,17 @@ private slots:
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(m_data.isValid());
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.setReadChannel(QProcess::StandardOutput);
-        m_server.start(QStringLiteral(PLATFORM_PATH),
-                       {"--port", "0", "--data", dataDir(), "--fast-hash", "--quiet", "--order-steps", "0"});
-        QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
-        m_base = QString::fromUtf8(m_server.readLine()).trimmed();
-        QVERIFY2(m_base.startsWith("http://127.0.0.1:"), qPrintable(m_base + m_server.readAllStandardError()));
+        m_base = m_platform.start(dataDir(), {"--order-steps", "0"});
+        QVERIFY(m_base.startsWith("http://127.0.0.1:"));
 
-        QLibrary library(QStringLiteral(APP_LIBRARY_PATH));
-        QVERIFY2(library.load(), qPrintable(library.errorString()));
-        m_start = reinterpret_cast<TalvorAppStart>(library.resolve("talvorAppStart"));
+        m_start = loadAppStart();
         QVERIFY(m_start);
     }
 
     void cleanupTestCase()
     {
         pickReturnPhoto = pick;
-        if (m_server.state() == QProcess::Running) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(10000))
-                m_server.kill();
-        }
+        m_platform.stop();
     }
 
     void followCancelReturnAndTrack()

@@ -2,6 +2,7 @@
 // store's home, close for the day, and stay closed when the app starts again that day.
 #include "app_entry.h"
 #include "host_window.h"
+#include "local_platform.h"
 #include "link/velk_places.h"
 #include "shop_world.h"
 #include "test_env.h"
@@ -24,7 +25,7 @@ class TestE2ePlaces : public QObject
     Q_OBJECT
 
     QTemporaryDir m_data;
-    QProcess m_server;
+    LocalPlatform m_platform;
     QString m_base;
     TalvorAppStart m_start = nullptr;
 
@@ -47,28 +48,16 @@ private slots:
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(m_data.isValid());
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.setReadChannel(QProcess::StandardOutput);
-        m_server.start(QStringLiteral(PLATFORM_PATH), {"--port", "0", "--data", m_data.filePath("data"), "--fast-hash",
-                                                        "--quiet", "--placements", "demo"});
-        QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
-        m_base = QString::fromUtf8(m_server.readLine()).trimmed();
-        QVERIFY2(m_base.startsWith("http://127.0.0.1:"), qPrintable(m_base + m_server.readAllStandardError()));
-        QLibrary library(QStringLiteral(APP_LIBRARY_PATH));
-        QVERIFY2(library.load(), qPrintable(library.errorString()));
-        m_start = reinterpret_cast<TalvorAppStart>(library.resolve("talvorAppStart"));
+        m_base = m_platform.start(m_data.filePath("data"), {"--placements", "demo"});
+        QVERIFY(m_base.startsWith("http://127.0.0.1:"));
+        m_start = loadAppStart();
         QVERIFY(m_start);
     }
 
     void cleanupTestCase()
     {
         VelkPlaces::forgetRun();
-        if (m_server.state() == QProcess::Running) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(10000))
-                m_server.kill();
-        }
+        m_platform.stop();
     }
 
     void closedPlacementsStayClosedForTheDay()

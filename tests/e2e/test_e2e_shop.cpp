@@ -3,6 +3,7 @@
 #include "await_task.h"
 #include "data/money.h"
 #include "host_window.h"
+#include "local_platform.h"
 #include "shop_world.h"
 #include "test_env.h"
 #include "widgets/notices.h"
@@ -57,7 +58,7 @@ class TestE2eShop : public QObject
     Q_OBJECT
 
     QTemporaryDir m_data;
-    QProcess m_server;
+    LocalPlatform m_platform;
     QString m_base;
     TalvorAppStart m_start = nullptr;
 
@@ -66,29 +67,16 @@ private slots:
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(m_data.isValid());
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.setReadChannel(QProcess::StandardOutput);
-        m_server.start(QStringLiteral(PLATFORM_PATH),
-                       {"--port", "0", "--data", m_data.filePath("data"), "--fast-hash", "--quiet"});
-        QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
-        // The first line is the address; seeding comes before it.
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 30000);
-        m_base = QString::fromUtf8(m_server.readLine()).trimmed();
-        QVERIFY2(m_base.startsWith("http://127.0.0.1:"), qPrintable(m_base + m_server.readAllStandardError()));
+        m_base = m_platform.start(m_data.filePath("data"));
+        QVERIFY(m_base.startsWith("http://127.0.0.1:"));
 
-        QLibrary library(QStringLiteral(APP_LIBRARY_PATH));
-        QVERIFY2(library.load(), qPrintable(library.errorString()));
-        m_start = reinterpret_cast<TalvorAppStart>(library.resolve("talvorAppStart"));
+        m_start = loadAppStart();
         QVERIFY(m_start);
     }
 
     void cleanupTestCase()
     {
-        if (m_server.state() == QProcess::Running) {
-            m_server.terminate(); // SIGTERM: the server stops cleanly
-            if (!m_server.waitForFinished(10000))
-                m_server.kill();
-        }
+        m_platform.stop();
     }
 
     void chooseSearchSignInAddAndCheckOut()

@@ -4,6 +4,7 @@
 // is never applied.
 #include "app_entry.h"
 #include "host_window.h"
+#include "local_platform.h"
 #include "link/velk_content.h"
 #include "link/velk_registry.h"
 #include "link/velk_update.h"
@@ -73,7 +74,7 @@ class TestE2eUpdate : public QObject
     Q_OBJECT
 
     QTemporaryDir m_data;
-    QProcess m_server;
+    LocalPlatform m_platform;
     QString m_base; // the HTTPS address
     TalvorAppStart m_start = nullptr;
     TalvorAppExitRequest m_exitRequest = nullptr;
@@ -135,15 +136,8 @@ private slots:
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(m_data.isValid());
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start(QStringLiteral(PLATFORM_PATH), {"--port", "0", "--tls-port", "0", "--data", m_data.filePath("data"),
-                                                       "--fast-hash", "--quiet"});
-        QVERIFY2(m_server.waitForStarted(10000), qPrintable(m_server.errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(QByteArray(m_server.peek(4096)).count('\n') >= 2 || m_server.state() != QProcess::Running,
-                                 30000);
-        m_server.readLine();
-        m_base = QString::fromUtf8(m_server.readLine()).trimmed();
-        QVERIFY2(m_base.startsWith("https://127.0.0.1:"), qPrintable(m_base + m_server.readAllStandardError()));
+        m_base = m_platform.start(m_data.filePath("data"), {"--tls-port", "0"}, 2);
+        QVERIFY(m_base.startsWith("https://127.0.0.1:"));
 
         // The app trusts the platform's update key (a real build gets it from update-key at configure time).
         QProcess key;
@@ -151,10 +145,8 @@ private slots:
         QVERIFY(key.waitForFinished(10000) && key.exitCode() == 0);
         setVelkUpdateKey(QByteArray::fromBase64(key.readAllStandardOutput().trimmed()));
 
-        QLibrary library(QStringLiteral(APP_LIBRARY_PATH));
-        QVERIFY2(library.load(), qPrintable(library.errorString()));
-        m_start = reinterpret_cast<TalvorAppStart>(library.resolve("talvorAppStart"));
-        m_exitRequest = reinterpret_cast<TalvorAppExitRequest>(library.resolve("talvorAppExitRequest"));
+        m_start = loadAppStart();
+        m_exitRequest = reinterpret_cast<TalvorAppExitRequest>(appEntry("talvorAppExitRequest"));
         QVERIFY(m_start && m_exitRequest);
     }
 
@@ -162,11 +154,7 @@ private slots:
     {
         setVelkInstallation(std::nullopt);
         velkEndApp = [] { QCoreApplication::exit(0); };
-        if (m_server.state() == QProcess::Running) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(10000))
-                m_server.kill();
-        }
+        m_platform.stop();
     }
 
     void updateFromTheAppsPageWithProgressAndRestart()
