@@ -122,7 +122,9 @@ TEST_F(Help, HelpCenterPageListsEveryTopic) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     EXPECT_NE(r->get_header_value("Content-Type").find("text/html"), std::string::npos);
-    for (const auto& t : api.get("/api/v1/help/app/shop").body["topics"])
+    const json topics = api.get("/api/v1/help/app/shop").body["topics"];
+    ASSERT_FALSE(topics.empty());
+    for (const auto& t : topics)
         EXPECT_NE(r->body.find("id=\"" + t["id"].get<std::string>() + "\""), std::string::npos) << t["id"];
     auto hi = api.raw().Get("/help/?lang=hi");
     ASSERT_TRUE(hi);
