@@ -9,6 +9,8 @@
 #include "link/velk_update.h"
 #include "platform/extra_ca.h"
 #include "platform/accessible_items.h"
+#include "startup_probe.h"
+#include "theme/hud_background.h"
 #include "widgets/net_image_factory.h"
 
 #include <QCoroSignal>
@@ -46,6 +48,8 @@ LaunchOptions LaunchOptions::parse(const QStringList &args)
             options.screenshot = *file;
         else if (auto ca = valueOf(QStringLiteral("--ca-cert")))
             options.caCert = *ca;
+        else if (arg == QLatin1String("--exit-when-ready"))
+            options.exitWhenReady = true;
     }
     return options;
 }
@@ -81,9 +85,11 @@ ShopApp::~ShopApp()
 QCoro::Task<> ShopApp::run()
 {
     QPointer<ShopApp> self(this);
+    StartupProbe *probe = m_options.exitWhenReady ? new StartupProbe(m_view) : nullptr;
     // Before the first wait: a screen reader may ask about the window from then on.
     prepareAccessibility(m_view->engine());
     showIdentity();
+    HudBackground::prepare(m_view->size() * m_view->devicePixelRatio(), m_view->devicePixelRatio());
     initI18n();
     applyLanguage();
     connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &ShopApp::applyLanguage);
@@ -117,6 +123,8 @@ QCoro::Task<> ShopApp::run()
         QCoreApplication::exit(1);
         co_return;
     }
+    if (probe)
+        probe->rootShown();
     if (!m_options.screenshot.isEmpty())
         co_await saveScreenshot();
 }

@@ -17,6 +17,7 @@ struct LaunchOptions
     QString baseUrl;    // --base-url URL
     QString screenshot; // --screenshot FILE
     QString caCert;     // --ca-cert FILE: an extra certificate authority (development and test servers)
+    bool exitWhenReady = false; // --exit-when-ready: start-up figures on stdout, then exit
 
     static LaunchOptions parse(const QStringList &args);
 };

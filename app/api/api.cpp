@@ -82,7 +82,10 @@ QUrl Api::uri(const QString &path, const Query &query) const
 {
     QUrl url(abs(path));
     Query entries = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
-    for (const auto &[key, value] : query) {
+    for (const auto &entry : query) {
+        // Plain names, not a structured binding: clang 14 cannot capture those in a lambda.
+        const QString &key = entry.first;
+        const QString &value = entry.second;
         auto it = std::find_if(entries.begin(), entries.end(), [&](const auto &e) { return e.first == key; });
         if (it != entries.end())
             it->second = value;

@@ -1,7 +1,9 @@
 #include "money.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 QString money(double amount)
 {
@@ -40,6 +42,24 @@ double toD(const QJsonValue &value)
     bool ok = false;
     const double parsed = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(parsed) ? parsed : 0;
+}
+
+qint64 toWhole(const QJsonValue &value)
+{
+    // 2^63 is exact as a double; every double below it converts.
+    constexpr double limit = 9223372036854775808.0;
+    const double d = toD(value);
+    if (d >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (d <= -limit)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(d);
+}
+
+int toInt(const QJsonValue &value)
+{
+    const double d = std::clamp(toD(value), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max()));
+    return static_cast<int>(d);
 }
 
 QString qtyText(double qty)

@@ -11,6 +11,11 @@ QString money(double amount);
 // Number, or numeric text with surrounding white space, to a number; anything unreadable is 0.
 double toD(const QJsonValue &value);
 
+// toD cut to a whole number; amounts beyond the type's range stop at its ends (a plain cast of
+// such a double is undefined).
+qint64 toWhole(const QJsonValue &value);
+int toInt(const QJsonValue &value);
+
 // Quantity text: whole numbers without decimals, else up to three decimals without trailing zeros.
 QString qtyText(double qty);
 

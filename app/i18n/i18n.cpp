@@ -15,6 +15,7 @@ using Catalogue = QHash<QString, QHash<QString, QString>>;
 struct State
 {
     Catalogue catalogue;
+    bool loaded = false; // English needs no catalogue: it is read when another language is first chosen
     QString lang = QStringLiteral("en");
     const QHash<QString, QString> *current = nullptr; // lang's map, or none
 };
@@ -25,9 +26,18 @@ State &state()
     return s;
 }
 
+void loadAsset()
+{
+    QFile asset(QStringLiteral(":/Talvor/assets/i18n.json"));
+    if (!asset.open(QIODevice::ReadOnly) || !loadCatalogue(asset.readAll()))
+        loadCatalogue({});
+}
+
 void selectCurrent()
 {
     State &s = state();
+    if (!s.loaded && s.lang != u"en")
+        loadAsset();
     const auto it = s.catalogue.constFind(s.lang);
     s.current = (s.lang == u"en" || it == s.catalogue.constEnd()) ? nullptr : &it.value();
 }
@@ -69,6 +79,7 @@ bool loadCatalogue(const QByteArray &json)
     State &s = state();
     s.catalogue.clear();
     s.current = nullptr;
+    s.loaded = true;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -90,9 +101,8 @@ bool loadCatalogue(const QByteArray &json)
 
 void initI18n()
 {
-    QFile asset(QStringLiteral(":/Talvor/assets/i18n.json"));
-    if (!asset.open(QIODevice::ReadOnly) || !loadCatalogue(asset.readAll()))
-        loadCatalogue({});
+    state().catalogue.clear();
+    state().loaded = false;
     const std::optional<QString> saved = Preferences::text(QStringLiteral("app_lang"));
     state().lang = saved && isKnown(*saved) ? *saved : QStringLiteral("en");
     selectCurrent();

@@ -1,5 +1,7 @@
 #include "velk_content.h"
 
+#include "data/money.h"
+
 #include "api/api.h"
 #include "data/json_text.h"
 #include "platform/preferences.h"
@@ -30,7 +32,7 @@ QMap<QString, qint64> storedVersions()
     const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it)
-        versions.insert(it.key(), it.value().toInteger(qint64(it.value().toDouble())));
+        versions.insert(it.key(), it.value().toInteger(toWhole(it.value())));
     return versions;
 }
 
@@ -50,7 +52,7 @@ std::optional<qint64> numberOf(const QJsonObject &entry, QStringView key)
         return 0;
     if (!value.isDouble())
         return std::nullopt;
-    return qint64(value.toDouble());
+    return toWhole(value);
 }
 
 bool isDeviceName(const QString &part)
@@ -68,7 +70,7 @@ QCoro::Task<bool> storeFile(QString base, QString folder, QString name, QJsonObj
     const VelkReply reply = co_await velkGet(QUrl(base + u'/' + jsonText(entry.value(u"path"))), 90s);
     if (!reply.ok())
         co_return false;
-    if (reply.body.size() != qint64(entry.value(u"bytes").toDouble()))
+    if (reply.body.size() != toWhole(entry.value(u"bytes")))
         co_return false;
     QJsonParseError error;
     QJsonDocument::fromJson(reply.body, &error);
@@ -178,7 +180,7 @@ QCoro::Task<int> VelkContent::refresh()
             co_return stored;
         if (!ok)
             continue;
-        versions.insert(name, qint64(entry.value(u"v").toDouble()));
+        versions.insert(name, toWhole(entry.value(u"v")));
         saveVersions(versions);
         ++stored;
     }

@@ -1,5 +1,7 @@
 #include "velk_update.h"
 
+#include "data/money.h"
+
 #include "platform/preferences.h"
 #include "platform/script_launch.h"
 #include "velk_apply_script.h"
@@ -64,7 +66,7 @@ RunState &run()
 
 bool onScreen(const QPointer<QQuickItem> &place) { return place && place->isVisible() && place->window(); }
 
-qint64 integerOf(const QJsonValue &value) { return value.isDouble() ? qint64(value.toDouble()) : 0; }
+qint64 integerOf(const QJsonValue &value) { return value.isDouble() ? toWhole(value) : 0; }
 
 // Verifies the archive again, writes the apply script for this platform beside it and starts it
 // detached. With `restart` the app then ends at once. False when nothing was started.

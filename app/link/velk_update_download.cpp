@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <coroutine>
+#include <filesystem>
 #include <memory>
 
 #ifndef Q_OS_WIN
@@ -261,9 +262,16 @@ QCoro::Task<QString> velkDownload(VelkUpdate update, std::function<void(double)>
         velkLogUpdateFailure(archive, check.problem);
         throw VelkUpdateError(check.problem.toStdString());
     }
-    QFile::remove(archive);
-    if (!QFile::rename(part, archive))
-        throw VelkUpdateError("cannot rename " + part.toStdString());
+    // Replaced in one step, so a process ended here leaves the old archive or the new one. Where the
+    // system cannot replace in place, the old one goes first.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(part.toStdU16String()),
+                            std::filesystem::path(archive.toStdU16String()), error);
+    if (error) {
+        QFile::remove(archive);
+        if (!QFile::rename(part, archive))
+            throw VelkUpdateError("cannot rename " + part.toStdString());
+    }
     co_return archive;
 }
 

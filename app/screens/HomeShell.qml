@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import TalvorHud
 import Talvor
 
-// The chosen store's shell: app bar, the four tab screens (all kept alive) and the bottom tab bar.
+// The chosen store's shell: app bar, the four tab screens (each made when first shown, then kept alive)
+// and the bottom tab bar.
 HudBackground {
     id: shell
     objectName: "home-shell"
@@ -72,10 +73,11 @@ HudBackground {
         ShopScreen {
             onCartRequested: shellState.showTab(1)
         }
+        // The other tabs are made when first shown and kept from then on.
         Loader {
             id: cart
             objectName: "cart-tab"
-            // The cart screen comes with the buy flow; until then this tab stays empty.
+            active: (shellState.seenTabs & 2) !== 0
             source: "CartScreen.qml"
             Connections {
                 target: cart.item
@@ -83,15 +85,23 @@ HudBackground {
                 function onShopRequested() { shellState.showTab(0) }
             }
         }
-        OrdersScreen {
-            id: orders
-            current: shell.current
-            Connections {
-                target: shellState
-                function onOrdersReloadRequested() { orders.reload() }
+        Loader {
+            objectName: "orders-tab"
+            active: (shellState.seenTabs & 4) !== 0
+            sourceComponent: OrdersScreen {
+                id: orders
+                current: shell.current
+                Connections {
+                    target: shellState
+                    function onOrdersReloadRequested() { orders.reload() }
+                }
             }
         }
-        AccountScreen {}
+        Loader {
+            objectName: "account-tab"
+            active: (shellState.seenTabs & 8) !== 0
+            sourceComponent: AccountScreen {}
+        }
     }
 
     TabBar {

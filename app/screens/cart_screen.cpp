@@ -100,7 +100,7 @@ void CartScreenState::change(int index, int step)
     const QJsonValue variant = line.value(u"variant_id");
     std::optional<qint64> variantId;
     if (!variant.isNull() && !variant.isUndefined())
-        variantId = qint64(toD(variant));
+        variantId = toWhole(variant);
     set(line.value(u"product").toObject().value(u"id").toInteger(), variantId, toD(line.value(u"qty")) + step);
 }
 

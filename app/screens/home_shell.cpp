@@ -71,10 +71,11 @@ void HomeShellState::start()
 
 void HomeShellState::selectTab(int index)
 {
+    const bool seen = index >= 0 && index < 31 && (m_seenTabs & (1 << index));
     showTab(index);
     if (index == 1)
         reloadCart();
-    else if (index == 2)
+    else if (index == 2 && seen)
         emit ordersReloadRequested();
 }
 
@@ -83,6 +84,7 @@ void HomeShellState::showTab(int index)
     if (index < 0 || index >= tabNames().size() || index == m_tab)
         return;
     m_tab = index;
+    m_seenTabs |= 1 << index;
     emit tabChanged();
 }
 

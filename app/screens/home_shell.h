@@ -16,15 +16,19 @@ class HomeShellState : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int tab READ tab NOTIFY tabChanged)
+    // The tabs shown so far, one bit each (tab 0 is bit 0): their screens exist from then on.
+    Q_PROPERTY(int seenTabs READ seenTabs NOTIFY tabChanged)
 
 public:
     explicit HomeShellState(QObject *parent = nullptr);
 
     int tab() const { return m_tab; }
+    int seenTabs() const { return m_seenTabs; }
 
     // The shell's first frame is out: load the cart, serve what links asked for before, then listen.
     Q_INVOKABLE void start();
-    // The shopper chose a tab in the tab bar: Cart reloads the cart, Orders asks its screen to reload.
+    // The shopper chose a tab in the tab bar: Cart reloads the cart, Orders asks its screen to reload
+    // (a screen made for this first showing loads by itself).
     Q_INVOKABLE void selectTab(int index);
     // Switch only (openCart, openShop, links, shortcuts).
     Q_INVOKABLE void showTab(int index);
@@ -44,6 +48,7 @@ private:
     void serveVehicle();
 
     int m_tab = 0;
+    int m_seenTabs = 1;
     bool m_started = false;
     bool m_seenActive = false;
     bool m_away = false;

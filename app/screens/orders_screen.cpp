@@ -73,7 +73,7 @@ QVariantMap OrdersScreenState::row(const QJsonObject &summary)
     const QString first = jsonText(summary.value(u"first"));
     if (!first.isEmpty()) {
         const QJsonValue countValue = summary.value(u"count");
-        const int count = countValue.isUndefined() || countValue.isNull() ? 1 : int(toD(countValue));
+        const int count = countValue.isUndefined() || countValue.isNull() ? 1 : toInt(countValue);
         parts.append(count > 1 ? first + QStringLiteral(" +") + QString::number(count - 1) : first);
     }
     return {{QStringLiteral("number"), number},

@@ -151,7 +151,7 @@ QVariantMap ProductScreenState::ownReview() const
     const QJsonObject own = product().value(u"my_review").toObject();
     if (own.isEmpty())
         return {};
-    return {{QStringLiteral("rating"), int(toD(own.value(u"rating")))},
+    return {{QStringLiteral("rating"), toInt(own.value(u"rating"))},
             {QStringLiteral("title"), jsonText(own.value(u"title"))},
             {QStringLiteral("body"), jsonText(own.value(u"body"))}};
 }
@@ -171,7 +171,7 @@ QVariantList ProductScreenState::reviews() const
     QVariantList out;
     for (const QJsonValue &value : product().value(u"reviews_list").toArray()) {
         const QJsonObject r = value.toObject();
-        const int stars = qBound(0, int(toD(r.value(u"rating"))), 5);
+        const int stars = qBound(0, toInt(r.value(u"rating")), 5);
         const QString body = jsonText(r.value(u"body"));
         const QString byline = QStringLiteral("— ") + jsonText(r.value(u"name"));
         out.append(card(QString(stars, u'★') + QString(5 - stars, u'☆') + QStringLiteral("  ")

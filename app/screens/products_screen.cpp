@@ -150,9 +150,9 @@ QCoro::Task<> ProductsScreenState::doMore(bool reset)
                 if (product.isObject())
                     products.append(product);
             m_model.append(products);
-            m_page = int(toD(reply.value("page")));
-            m_pages = int(toD(reply.value("pages")));
-            m_total = int(toD(reply.value("total")));
+            m_page = toInt(reply.value("page"));
+            m_pages = toInt(reply.value("pages"));
+            m_total = toInt(reply.value("total"));
             m_error.clear();
         }
     } catch (...) {
@@ -167,5 +167,5 @@ QCoro::Task<> ProductsScreenState::doMore(bool reset)
 void ProductsScreenState::open(const QJsonObject &product) const
 {
     Navigator::instance()->push(QStringLiteral("ProductScreen"),
-                                {{QStringLiteral("productId"), qint64(toD(product.value("id")))}});
+                                {{QStringLiteral("productId"), toWhole(product.value("id"))}});
 }

@@ -86,7 +86,7 @@ void ShopScreenState::setOpenCart(const QJSValue &openCart)
 void ShopScreenState::open(const QJsonObject &product) const
 {
     QVariantMap properties;
-    properties.insert(QStringLiteral("productId"), qint64(toD(product.value("id"))));
+    properties.insert(QStringLiteral("productId"), toWhole(product.value("id")));
     if (m_openCart.isCallable())
         properties.insert(QStringLiteral("openCart"), QVariant::fromValue(m_openCart));
     Navigator::instance()->push(QStringLiteral("ProductScreen"), properties);
@@ -95,7 +95,7 @@ void ShopScreenState::open(const QJsonObject &product) const
 void ShopScreenState::openCategory(const QJsonObject &category) const
 {
     QVariantMap properties;
-    properties.insert(QStringLiteral("category"), int(toD(category.value("id"))));
+    properties.insert(QStringLiteral("category"), toInt(category.value("id")));
     properties.insert(QStringLiteral("title"), jsonText(category.value("name")));
     Navigator::instance()->push(QStringLiteral("ProductsScreen"), properties);
 }

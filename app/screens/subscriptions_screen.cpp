@@ -48,7 +48,7 @@ QVariantList SubscriptionsScreenState::rowList() const
         QString renewal;
         if (!date.isEmpty())
             renewal = (expired ? t(QStringLiteral("Expired")) : t(QStringLiteral("Renews"))) + u' ' + date;
-        const qint64 id = qint64(toD(s.value(u"id")));
+        const qint64 id = toWhole(s.value(u"id"));
         out.append(QVariantMap{
             {QStringLiteral("key"), jsonText(s.value(u"id"))},
             {QStringLiteral("id"), id},

@@ -93,7 +93,7 @@ QVariantList shares(const QJsonArray &list)
     QVariantList out;
     for (const QJsonValue &value : list) {
         const QJsonObject share = value.toObject();
-        out.append(QVariantMap{{QStringLiteral("id"), qint64(toD(share.value(u"id")))},
+        out.append(QVariantMap{{QStringLiteral("id"), toWhole(share.value(u"id"))},
                                {QStringLiteral("name"), jsonText(share.value(u"provider_name"))}});
     }
     return out;

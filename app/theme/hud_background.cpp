@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QRadialGradient>
+#include <QThreadPool>
 #include <algorithm>
 
 #include "hud_theme.h"
@@ -115,6 +116,49 @@ void HudBackground::render(QPainter *p, const QSizeF &size, const QColor &accent
 
 int HudBackground::renderCount() { return s_renders; }
 
+namespace {
+
+// The rendering for `wanted`'s inputs, made and cached if missing. Call with s_cacheLock held.
+const Rendering &renderingFor(Rendering wanted)
+{
+    QList<Rendering> &renderings = cache();
+    auto it = std::find_if(renderings.begin(), renderings.end(), [&](const Rendering &r) { return r.matches(wanted); });
+    if (it == renderings.end()) {
+        wanted.image = QImage(wanted.pixels, QImage::Format_ARGB32_Premultiplied);
+        wanted.image.setDevicePixelRatio(wanted.ratio);
+        QPainter p(&wanted.image);
+        HudBackground::render(&p, QSizeF(wanted.pixels) / wanted.ratio, QColor::fromRgba(wanted.accent),
+                              QColor::fromRgba(wanted.second), QColor::fromRgba(wanted.background), wanted.dark);
+        p.end();
+        renderings.prepend(wanted);
+        if (renderings.size() > 3)
+            renderings.removeLast();
+        it = renderings.begin();
+    }
+    return *it;
+}
+
+} // namespace
+
+void HudBackground::prepare(const QSize &pixels, qreal ratio)
+{
+    if (pixels.isEmpty())
+        return;
+    const HudBackground defaults;
+    Rendering wanted;
+    wanted.pixels = pixels;
+    wanted.ratio = ratio;
+    wanted.accent = defaults.m_accent.rgba();
+    wanted.second = defaults.m_second.rgba();
+    wanted.background = defaults.m_background.rgba();
+    wanted.dark = defaults.m_dark;
+    // A paint that needs it meanwhile waits on the lock instead of rendering it a second time.
+    QThreadPool::globalInstance()->start([wanted] {
+        QMutexLocker lock(&s_cacheLock);
+        renderingFor(wanted);
+    });
+}
+
 void HudBackground::paint(QPainter *painter)
 {
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
@@ -129,18 +173,5 @@ void HudBackground::paint(QPainter *painter)
         return;
 
     QMutexLocker lock(&s_cacheLock);
-    QList<Rendering> &renderings = cache();
-    auto it = std::find_if(renderings.begin(), renderings.end(), [&](const Rendering &r) { return r.matches(wanted); });
-    if (it == renderings.end()) {
-        wanted.image = QImage(wanted.pixels, QImage::Format_ARGB32_Premultiplied);
-        wanted.image.setDevicePixelRatio(ratio);
-        QPainter p(&wanted.image);
-        render(&p, size(), m_accent, m_second, m_background, m_dark);
-        p.end();
-        renderings.prepend(wanted);
-        if (renderings.size() > 3)
-            renderings.removeLast();
-        it = renderings.begin();
-    }
-    painter->drawImage(QPointF(0, 0), it->image);
+    painter->drawImage(QPointF(0, 0), renderingFor(wanted).image);
 }

@@ -48,6 +48,9 @@ public:
     // Renders the background into `painter` over `size`.
     static void render(QPainter *painter, const QSizeF &size, const QColor &accent, const QColor &second,
                        const QColor &background, bool dark);
+    // Renders the default background for a window of `pixels` ahead, on a worker thread, so that the
+    // first frame finds it ready.
+    static void prepare(const QSize &pixels, qreal ratio);
     // How many times a picture was rendered in this process (not merely shown).
     static int renderCount();
 

@@ -7,6 +7,7 @@
 #include "widgets/notices.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,7 +28,8 @@ int discountPercent(double price, double mrp)
 {
     if (!(mrp > price) || !(mrp > 0))
         return 0;
-    return int(std::round((mrp - price) / mrp * 100)); // std::round takes halves away from zero
+    // A negative price would go past 100 % (and past int with huge amounts).
+    return int(std::min(std::round((mrp - price) / mrp * 100), 100.0)); // std::round takes halves away from zero
 }
 
 QColor stockColour(const QString &word)

@@ -1,6 +1,7 @@
 // One figure per run, printed as "key=value" words on one line:
 //   talvor-app-bench store  BASE SLUG           the app: store picked -> shop home drawn with its grid
 //   talvor-app-bench scroll BASE SLUG TOTAL [PX] the app: product list scrolled top to end, frame times
+//   talvor-app-bench floor TOTAL PX CELLW CELLH  a plain grid of as many cards, scrolled the same way
 #include "app_driver.h"
 #include "screens/navigator.h"
 #include "shop_world.h"
@@ -8,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickView>
 #include <algorithm>
 #include <QTest>
 #include <QTimer>
@@ -100,27 +103,11 @@ int runStore(const QString &base, const QString &slug)
     return 0;
 }
 
-int runScroll(const QString &base, const QString &slug, int total, double step)
+// Scrolls `grid` from top to end, `step` px per frame, and prints the frame intervals. `nextPage`
+// waits for more rows when the grid's end is reached before `total` (none for a full model).
+int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, int total, double step)
 {
-    AppRun app;
-    FrameClock frames(&app.window);
-    if (!app.start(base))
-        return fail("the app did not start");
-    const QString row = QStringLiteral("store-") + slug;
-    if (!waitUntil([&] { return app.find(row) && app.find(row)->isVisible() && app.settled(); }))
-        return fail("no store row");
-    click(app.find(row));
-    if (!waitUntil([&] { return hasDelegates(app.find(QStringLiteral("shop-page"))) && app.settled(); }))
-        return fail("no shop home");
-    Navigator::instance()->push(QStringLiteral("ProductsScreen"));
-    QQuickItem *grid = nullptr;
-    if (!waitUntil([&] {
-            grid = app.find(QStringLiteral("products-grid"));
-            return grid && hasDelegates(grid) && app.settled();
-        }))
-        return fail("no product list");
     QTest::qWait(300);
-
     const auto count = [grid] { return grid->property("count").toInt(); };
     const auto end = [grid] {
         return grid->property("originY").toDouble() + grid->property("contentHeight").toDouble() - grid->height();
@@ -158,11 +145,76 @@ int runScroll(const QString &base, const QString &slug, int total, double step)
     const double p99 = intervals.isEmpty() ? 0 : intervals.at(int(intervals.size() * 0.99));
     const auto over16 = std::count_if(intervals.begin(), intervals.end(), [](double v) { return v > 16.0; });
     const auto [rss, peak] = rssMiB();
-    std::printf("mode=scroll slug=%s products=%d step_px=%.0f frames=%lld median_ms=%.2f p99_ms=%.2f worst_ms=%.2f "
-                "over_16ms=%lld page_waits=%d wall_s=%.1f rss_mib=%.1f peak_mib=%.1f\n",
-                qPrintable(slug), count(), step, qlonglong(intervals.size()), median, p99, worst, qlonglong(over16),
-                waits, wall.elapsed() / 1000.0, rss, peak);
+    std::printf("mode=%s products=%d step_px=%.0f cell=%.0fx%.0f frames=%lld median_ms=%.2f p99_ms=%.2f "
+                "worst_ms=%.2f over_16ms=%lld page_waits=%d wall_s=%.1f rss_mib=%.1f peak_mib=%.1f\n",
+                name, count(), step, grid->property("cellWidth").toDouble(), grid->property("cellHeight").toDouble(),
+                qlonglong(intervals.size()), median, p99, worst, qlonglong(over16), waits, wall.elapsed() / 1000.0, rss,
+                peak);
     return 0;
+}
+
+int runScroll(const QString &base, const QString &slug, int total, double step)
+{
+    AppRun app;
+    FrameClock frames(&app.window);
+    if (!app.start(base))
+        return fail("the app did not start");
+    const QString row = QStringLiteral("store-") + slug;
+    if (!waitUntil([&] { return app.find(row) && app.find(row)->isVisible() && app.settled(); }))
+        return fail("no store row");
+    click(app.find(row));
+    if (!waitUntil([&] { return hasDelegates(app.find(QStringLiteral("shop-page"))) && app.settled(); }))
+        return fail("no shop home");
+    Navigator::instance()->push(QStringLiteral("ProductsScreen"));
+    QQuickItem *grid = nullptr;
+    if (!waitUntil([&] {
+            grid = app.find(QStringLiteral("products-grid"));
+            return grid && hasDelegates(grid) && app.settled();
+        }))
+        return fail("no product list");
+    return scrollToEnd(grid, frames, "scroll", total, step);
+}
+
+// The floor: a plain grid of `total` cards of the app's cell size, one rectangle and one line of
+// text each, in a window of the app's size, scrolled the same way.
+int runFloor(int total, double step, double cellWidth, double cellHeight)
+{
+    QQuickView view;
+    view.setColor(QColor(0x10, 0x14, 0x18));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1280, 720);
+    QQmlComponent component(view.engine());
+    component.setData(R"(
+        import QtQuick
+        GridView {
+            id: grid
+            property int total
+            property real cardWidth
+            property real cardHeight
+            model: total
+            cellWidth: cardWidth
+            cellHeight: cardHeight
+            delegate: Rectangle {
+                required property int index
+                width: grid.cardWidth - 4
+                height: grid.cardHeight - 4
+                radius: 16
+                color: "#1c2430"
+                Text { x: 8; y: parent.height - 30; color: "white"; text: "Product " + index }
+            }
+        })",
+                      QUrl());
+    auto *grid = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+        {{QStringLiteral("total"), total}, {QStringLiteral("cardWidth"), cellWidth},
+         {QStringLiteral("cardHeight"), cellHeight}}));
+    if (!grid)
+        return fail(qPrintable(component.errorString()));
+    view.setContent(QUrl(), &component, grid);
+    FrameClock frames(&view);
+    view.show();
+    if (!waitUntil([&] { return frames.swaps > 0; }))
+        return fail("no first frame");
+    return scrollToEnd(grid, frames, "floor", total, step);
 }
 
 } // namespace
@@ -176,8 +228,10 @@ int main(int argc, char **argv)
     const QString mode = args.value(1);
     if (mode == QLatin1String("store") && args.size() >= 4)
         return runStore(args[2], args[3]);
+    if (mode == QLatin1String("floor") && args.size() >= 6)
+        return runFloor(args[2].toInt(), args[3].toDouble(), args[4].toDouble(), args[5].toDouble());
     if (mode == QLatin1String("scroll") && args.size() >= 5)
         return runScroll(args[2], args[3], args[4].toInt(), args.value(5, QStringLiteral("60")).toDouble());
-    std::fprintf(stderr, "usage: talvor-app-bench store BASE SLUG | scroll BASE SLUG TOTAL [PX]\n");
+    std::fprintf(stderr, "usage: talvor-app-bench store BASE SLUG | scroll BASE SLUG TOTAL [PX] | floor TOTAL PX CELLW CELLH\n");
     return 2;
 }

@@ -6,6 +6,7 @@
 #include <QQuickView>
 #include <QTemporaryFile>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -20,11 +21,16 @@ int main(int argc, char **argv)
     qml.flush();
     QQuickView view;
     std::atomic<qint64> firstFrameNs{0};
+    std::atomic<qint64> firstFrameMonotonicNs{0}; // for a parent that timed the process start
     QObject::connect(
         &view, &QQuickWindow::frameSwapped, &view,
         [&] {
-            if (firstFrameNs == 0)
+            if (firstFrameNs == 0) {
                 firstFrameNs = clock.nsecsElapsed();
+                firstFrameMonotonicNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count();
+            }
         },
         Qt::DirectConnection);
     QObject::connect(
@@ -40,7 +46,9 @@ int main(int argc, char **argv)
                     else if (words.size() >= 2 && words[0] == "VmHWM:")
                         peak = words[1].toDouble() / 1024;
                 }
-            std::printf("mode=empty first_frame_ms=%.1f rss_mib=%.1f peak_mib=%.1f\n", firstFrameNs / 1e6, rss, peak);
+            std::printf("mode=empty first_frame_ms=%.1f first_frame_ns=%lld rss_mib=%.1f peak_mib=%.1f\n",
+                        firstFrameNs / 1e6, qlonglong(firstFrameMonotonicNs.load()), rss, peak);
+            std::fflush(stdout);
             QCoreApplication::exit(0);
         },
         Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));

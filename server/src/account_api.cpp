@@ -199,16 +199,62 @@ struct ProductRow {
 };
 
 ProductRow productOfStore(SQLite::Database& db, std::int64_t productId, std::int64_t storeId) {
-    SQLite::Statement q(db,
+    CachedStatement q(db,
                         "SELECT stock, (SELECT COUNT(*) FROM variants v WHERE v.product_id=p.id) FROM products p "
                         "WHERE id=? AND store_id=?");
-    q.bind(1, productId);
-    q.bind(2, storeId);
-    if (!q.executeStep()) throw ApiError(404, "Product not found.");
+    q->bind(1, productId);
+    q->bind(2, storeId);
+    if (!q->executeStep()) throw ApiError(404, "Product not found.");
     ProductRow r;
-    if (!q.getColumn(0).isNull()) r.stock = q.getColumn(0).getInt64();
-    r.variants = q.getColumn(1).getInt64();
+    if (!q->getColumn(0).isNull()) r.stock = q->getColumn(0).getInt64();
+    r.variants = q->getColumn(1).getInt64();
     return r;
+}
+
+// The write itself, as short as it can be: every other writer waits for it.
+void storeCartLine(Context& ctx, const Account& a, std::int64_t productId, std::optional<std::int64_t> variantId,
+                   std::int64_t milli) {
+    auto& db = ctx.db.conn();
+    WriteTransaction tx(ctx.db);
+    const ProductRow p = productOfStore(db, productId, a.storeId);
+    if (variantId) {
+        CachedStatement v(db, "SELECT 1 FROM variants WHERE id=? AND product_id=?");
+        v->bind(1, *variantId);
+        v->bind(2, productId);
+        if (!v->executeStep()) throw ApiError(404, "Product option not found.");
+    } else if (p.variants > 0 && milli > 0) {
+        throw ApiError(422, "Choose an option first.");
+    }
+    const std::int64_t vid = variantId.value_or(0);
+    if (milli == 0) {
+        CachedStatement del(db, "DELETE FROM cart_lines WHERE account_id=? AND product_id=? AND variant_id=?");
+        del->bind(1, a.id);
+        del->bind(2, productId);
+        del->bind(3, vid);
+        del->exec();
+    } else {
+        CachedStatement cur(db, "SELECT qty_milli FROM cart_lines WHERE account_id=? AND product_id=? AND variant_id=?");
+        cur->bind(1, a.id);
+        cur->bind(2, productId);
+        cur->bind(3, vid);
+        const std::int64_t had = cur->executeStep() ? cur->getColumn(0).getInt64() : 0;
+        cur->reset();
+        // Lowering a line is always allowed; raising it must fit the stock.
+        if (milli > had && p.stock) {
+            if (*p.stock <= 0) throw ApiError(422, "This product is out of stock.");
+            if ((milli + 999) / 1000 > *p.stock) throw ApiError(422, "Only a few are left. Choose a smaller quantity.");
+        }
+        CachedStatement up(db,
+                           "INSERT INTO cart_lines(account_id,product_id,variant_id,qty_milli,added_at) VALUES(?,?,?,?,?) "
+                           "ON CONFLICT(account_id,product_id,variant_id) DO UPDATE SET qty_milli=excluded.qty_milli");
+        up->bind(1, a.id);
+        up->bind(2, productId);
+        up->bind(3, vid);
+        up->bind(4, milli);
+        up->bind(5, nowUnix());
+        up->exec();
+    }
+    tx.commit();
 }
 
 void setCart(Context& ctx, const httplib::Request& req, httplib::Response& res) {
@@ -221,49 +267,9 @@ void setCart(Context& ctx, const httplib::Request& req, httplib::Response& res) 
     if (qty > 999) throw ApiError(422, "That quantity is too large.");
     const auto milli = static_cast<std::int64_t>(std::llround(qty * 1000));
 
-    auto& db = ctx.db.conn();
-    WriteTransaction tx(ctx.db);
-    const ProductRow p = productOfStore(db, productId, a.storeId);
-    if (variantId) {
-        SQLite::Statement v(db, "SELECT 1 FROM variants WHERE id=? AND product_id=?");
-        v.bind(1, *variantId);
-        v.bind(2, productId);
-        if (!v.executeStep()) throw ApiError(404, "Product option not found.");
-    } else if (p.variants > 0 && milli > 0) {
-        throw ApiError(422, "Choose an option first.");
-    }
-    const std::int64_t vid = variantId.value_or(0);
-    if (milli == 0) {
-        SQLite::Statement del(db, "DELETE FROM cart_lines WHERE account_id=? AND product_id=? AND variant_id=?");
-        del.bind(1, a.id);
-        del.bind(2, productId);
-        del.bind(3, vid);
-        del.exec();
-    } else {
-        SQLite::Statement cur(db, "SELECT qty_milli FROM cart_lines WHERE account_id=? AND product_id=? AND variant_id=?");
-        cur.bind(1, a.id);
-        cur.bind(2, productId);
-        cur.bind(3, vid);
-        const std::int64_t had = cur.executeStep() ? cur.getColumn(0).getInt64() : 0;
-        cur.reset();
-        // Lowering a line is always allowed; raising it must fit the stock.
-        if (milli > had && p.stock) {
-            if (*p.stock <= 0) throw ApiError(422, "This product is out of stock.");
-            if ((milli + 999) / 1000 > *p.stock) throw ApiError(422, "Only a few are left. Choose a smaller quantity.");
-        }
-        SQLite::Statement up(db,
-                             "INSERT INTO cart_lines(account_id,product_id,variant_id,qty_milli,added_at) VALUES(?,?,?,?,?) "
-                             "ON CONFLICT(account_id,product_id,variant_id) DO UPDATE SET qty_milli=excluded.qty_milli");
-        up.bind(1, a.id);
-        up.bind(2, productId);
-        up.bind(3, vid);
-        up.bind(4, milli);
-        up.bind(5, nowUnix());
-        up.exec();
-    }
-    auto cart = cartJson(loadCart(db, a.id));
-    tx.commit();
-    sendJson(res, {{"cart", cart}});
+    storeCartLine(ctx, a, productId, variantId, milli);
+    // Read back outside the write lock: other writers need not wait for the answer to be built.
+    sendJson(res, {{"cart", cartJson(loadCart(ctx.db.conn(), a.id))}});
 }
 
 void getWishlist(Context& ctx, const httplib::Request& req, httplib::Response& res) {

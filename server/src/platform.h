@@ -38,6 +38,8 @@ public:
     std::string address() const;
     // The HTTPS address when --tls-port was given, else empty.
     std::string tlsAddress() const;
+    // Puts every route and handler on `svr` (the listeners, or an in-memory server that feeds requests).
+    void configure(httplib::Server& svr);
 
 private:
     Options options_;
@@ -46,8 +48,6 @@ private:
     int port_ = -1;
     std::unique_ptr<ListeningSslServer> tlsServer_;  // with --tls-port
     int tlsPort_ = -1;
-
-    void configure(httplib::Server& svr);
 };
 
 }  // namespace talvor

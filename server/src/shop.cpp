@@ -61,17 +61,17 @@ void CatalogCache::invalidate() {
 }
 
 std::optional<Store> findStore(SQLite::Database& db, const std::string& slug) {
-    SQLite::Statement q(db, std::string("SELECT ") + kStoreColumns + " FROM stores WHERE slug=?");
-    q.bind(1, slug);
-    if (!q.executeStep()) return std::nullopt;
-    return readStore(q);
+    CachedStatement q(db, std::string("SELECT ") + kStoreColumns + " FROM stores WHERE slug=?");
+    q->bind(1, slug);
+    if (!q->executeStep()) return std::nullopt;
+    return readStore(*q);
 }
 
 std::optional<Store> storeById(SQLite::Database& db, std::int64_t id) {
-    SQLite::Statement q(db, std::string("SELECT ") + kStoreColumns + " FROM stores WHERE id=?");
-    q.bind(1, id);
-    if (!q.executeStep()) return std::nullopt;
-    return readStore(q);
+    CachedStatement q(db, std::string("SELECT ") + kStoreColumns + " FROM stores WHERE id=?");
+    q->bind(1, id);
+    if (!q->executeStep()) return std::nullopt;
+    return readStore(*q);
 }
 
 Store storeFromQuery(Context& ctx, const httplib::Request& req) {
@@ -99,17 +99,17 @@ json storeJson(const Store& s) {
 }
 
 std::optional<Account> accountById(SQLite::Database& db, std::int64_t id) {
-    SQLite::Statement q(db, "SELECT id,store_id,name,phone,COALESCE(email,''),points,trade FROM accounts WHERE id=?");
-    q.bind(1, id);
-    if (!q.executeStep()) return std::nullopt;
+    CachedStatement q(db, "SELECT id,store_id,name,phone,COALESCE(email,''),points,trade FROM accounts WHERE id=?");
+    q->bind(1, id);
+    if (!q->executeStep()) return std::nullopt;
     Account a;
-    a.id = q.getColumn(0).getInt64();
-    a.storeId = q.getColumn(1).getInt64();
-    a.name = q.getColumn(2).getString();
-    a.phone = q.getColumn(3).getString();
-    a.email = q.getColumn(4).getString();
-    a.points = q.getColumn(5).getInt64();
-    a.trade = q.getColumn(6).getInt() != 0;
+    a.id = q->getColumn(0).getInt64();
+    a.storeId = q->getColumn(1).getInt64();
+    a.name = q->getColumn(2).getString();
+    a.phone = q->getColumn(3).getString();
+    a.email = q->getColumn(4).getString();
+    a.points = q->getColumn(5).getInt64();
+    a.trade = q->getColumn(6).getInt() != 0;
     return a;
 }
 
@@ -125,10 +125,10 @@ std::optional<Account> accountFromBearer(Context& ctx, const httplib::Request& r
     const std::string token = bearerToken(req);
     if (token.empty()) return std::nullopt;
     auto& db = ctx.db.conn();
-    SQLite::Statement q(db, "SELECT account_id FROM tokens WHERE hash=? AND revoked_at IS NULL");
-    q.bind(1, tokenHash(token));
-    if (!q.executeStep()) return std::nullopt;
-    return accountById(db, q.getColumn(0).getInt64());
+    CachedStatement q(db, "SELECT account_id FROM tokens WHERE hash=? AND revoked_at IS NULL");
+    q->bind(1, tokenHash(token));
+    if (!q->executeStep()) return std::nullopt;
+    return accountById(db, q->getColumn(0).getInt64());
 }
 
 Account requireAccount(Context& ctx, const httplib::Request& req) {
@@ -140,14 +140,14 @@ Account requireAccount(Context& ctx, const httplib::Request& req) {
 
 json meJson(SQLite::Database& db, const Account& a, const Store& s) {
     json addresses = json::array();
-    SQLite::Statement q(db, "SELECT id,label,line,city,pincode FROM addresses WHERE account_id=? ORDER BY id");
-    q.bind(1, a.id);
-    while (q.executeStep()) {
-        addresses.push_back({{"id", q.getColumn(0).getInt64()},
-                             {"label", q.getColumn(1).getString()},
-                             {"line", q.getColumn(2).getString()},
-                             {"city", q.getColumn(3).getString()},
-                             {"pincode", q.getColumn(4).getString()}});
+    CachedStatement q(db, "SELECT id,label,line,city,pincode FROM addresses WHERE account_id=? ORDER BY id");
+    q->bind(1, a.id);
+    while (q->executeStep()) {
+        addresses.push_back({{"id", q->getColumn(0).getInt64()},
+                             {"label", q->getColumn(1).getString()},
+                             {"line", q->getColumn(2).getString()},
+                             {"city", q->getColumn(3).getString()},
+                             {"pincode", q->getColumn(4).getString()}});
     }
     return {{"id", a.id},        {"name", a.name},   {"phone", a.phone},         {"email", a.email},
             {"trade", a.trade},  {"points", a.points}, {"store", s.slug},        {"addresses", addresses}};
@@ -190,30 +190,30 @@ std::int64_t lineTotal(std::int64_t pricePaise, std::int64_t qtyMilli) {
 }
 
 std::vector<CartLine> loadCart(SQLite::Database& db, std::int64_t accountId) {
-    SQLite::Statement q(db, std::string("SELECT ") + kSummaryColumns +
+    CachedStatement q(db, std::string("SELECT ") + kSummaryColumns +
                                 ", cl.variant_id, cl.qty_milli, v.name, v.price, v.mrp "
                                 "FROM cart_lines cl JOIN products p ON p.id=cl.product_id "
                                 "JOIN categories c ON c.id=p.category_id "
                                 "LEFT JOIN variants v ON v.id=cl.variant_id AND v.product_id=cl.product_id "
                                 "WHERE cl.account_id=? ORDER BY cl.rowid");
-    q.bind(1, accountId);
+    q->bind(1, accountId);
     std::vector<CartLine> lines;
     const int f = kSummaryColumnCount;
-    while (q.executeStep()) {
+    while (q->executeStep()) {
         CartLine l;
-        l.summary = productSummary(q);
-        l.productId = q.getColumn(0).getInt64();
-        l.name = q.getColumn(1).getString();
-        if (!q.getColumn(6).isNull()) l.stock = q.getColumn(6).getInt64();
-        l.variantId = q.getColumn(f).getInt64();
-        l.qtyMilli = q.getColumn(f + 1).getInt64();
-        if (l.variantId != 0 && !q.getColumn(f + 2).isNull()) {
-            l.variantName = q.getColumn(f + 2).getString();
-            l.price = q.getColumn(f + 3).getInt64();
-            l.mrp = q.getColumn(f + 4).getInt64();
+        l.summary = productSummary(*q);
+        l.productId = q->getColumn(0).getInt64();
+        l.name = q->getColumn(1).getString();
+        if (!q->getColumn(6).isNull()) l.stock = q->getColumn(6).getInt64();
+        l.variantId = q->getColumn(f).getInt64();
+        l.qtyMilli = q->getColumn(f + 1).getInt64();
+        if (l.variantId != 0 && !q->getColumn(f + 2).isNull()) {
+            l.variantName = q->getColumn(f + 2).getString();
+            l.price = q->getColumn(f + 3).getInt64();
+            l.mrp = q->getColumn(f + 4).getInt64();
         } else {
-            l.price = q.getColumn(4).getInt64();
-            l.mrp = q.getColumn(5).getInt64();
+            l.price = q->getColumn(4).getInt64();
+            l.mrp = q->getColumn(5).getInt64();
         }
         l.total = lineTotal(l.price, l.qtyMilli);
         l.savings = l.mrp > l.price ? lineTotal(l.mrp, l.qtyMilli) - l.total : 0;
@@ -255,59 +255,59 @@ PlacedOrder placeOrder(Context& ctx, const Account& a, const Store& s, const std
     const std::int64_t shipping = (pickup || sum >= s.freeAbove) ? 0 : s.deliveryFee;
     const auto now = nowUnix();
 
-    SQLite::Statement cnt(db, "SELECT COUNT(*) FROM orders WHERE store_id=?");
-    cnt.bind(1, s.id);
-    cnt.executeStep();
-    const std::string orderNo = s.orderPrefix + std::to_string(100001 + cnt.getColumn(0).getInt64());
+    CachedStatement cnt(db, "SELECT COUNT(*) FROM orders WHERE store_id=?");
+    cnt->bind(1, s.id);
+    cnt->executeStep();
+    const std::string orderNo = s.orderPrefix + std::to_string(100001 + cnt->getColumn(0).getInt64());
 
-    SQLite::Statement io(db,
+    CachedStatement io(db,
                          "INSERT INTO orders(store_id,account_id,order_no,step,times,placed_at,pay,paid,address,pickup,"
                          "shipping,discount,total,code) VALUES(?,?,?,'placed',?,?,?,?,?,?,?,0,?,?)");
-    io.bind(1, s.id);
-    io.bind(2, a.id);
-    io.bind(3, orderNo);
-    io.bind(4, json{{"placed", isoTime(now)}}.dump());
-    io.bind(5, isoTime(now));
-    io.bind(6, pay);
-    io.bind(7, pay == "online" ? 1 : 0);
-    io.bind(8, address);
-    io.bind(9, pickup ? 1 : 0);
-    io.bind(10, shipping);
-    io.bind(11, sum + shipping);
-    io.bind(12, randomDigits(4));
-    io.exec();
+    io->bind(1, s.id);
+    io->bind(2, a.id);
+    io->bind(3, orderNo);
+    io->bind(4, json{{"placed", isoTime(now)}}.dump());
+    io->bind(5, isoTime(now));
+    io->bind(6, pay);
+    io->bind(7, pay == "online" ? 1 : 0);
+    io->bind(8, address);
+    io->bind(9, pickup ? 1 : 0);
+    io->bind(10, shipping);
+    io->bind(11, sum + shipping);
+    io->bind(12, randomDigits(4));
+    io->exec();
     const auto orderId = db.getLastInsertRowid();
     scheduleOrder(db, orderId);
     int pos = 0;
     for (const auto& l : lines) {
-        SQLite::Statement ii(db,
+        CachedStatement ii(db,
                              "INSERT INTO order_items(order_id,position,product_id,variant_id,name,qty_milli,price,mrp,"
                              "total) VALUES(?,?,?,?,?,?,?,?,?)");
-        ii.bind(1, orderId);
-        ii.bind(2, pos++);
-        ii.bind(3, l.productId);
-        ii.bind(4, l.variantId);
-        ii.bind(5, l.variantName.empty() ? l.name : l.name + " (" + l.variantName + ")");
-        ii.bind(6, l.qtyMilli);
-        ii.bind(7, l.price);
-        ii.bind(8, l.mrp);
-        ii.bind(9, l.total);
-        ii.exec();
+        ii->bind(1, orderId);
+        ii->bind(2, pos++);
+        ii->bind(3, l.productId);
+        ii->bind(4, l.variantId);
+        ii->bind(5, l.variantName.empty() ? l.name : l.name + " (" + l.variantName + ")");
+        ii->bind(6, l.qtyMilli);
+        ii->bind(7, l.price);
+        ii->bind(8, l.mrp);
+        ii->bind(9, l.total);
+        ii->exec();
         if (l.stock) {
-            SQLite::Statement us(db, "UPDATE products SET stock=MAX(0, stock-?) WHERE id=? AND stock IS NOT NULL");
-            us.bind(1, (l.qtyMilli + 999) / 1000);
-            us.bind(2, l.productId);
-            us.exec();
+            CachedStatement us(db, "UPDATE products SET stock=MAX(0, stock-?) WHERE id=? AND stock IS NOT NULL");
+            us->bind(1, (l.qtyMilli + 999) / 1000);
+            us->bind(2, l.productId);
+            us->exec();
         }
     }
-    SQLite::Statement clear(db, "DELETE FROM cart_lines WHERE account_id=?");
-    clear.bind(1, a.id);
-    clear.exec();
+    CachedStatement clear(db, "DELETE FROM cart_lines WHERE account_id=?");
+    clear->bind(1, a.id);
+    clear->exec();
     // One loyalty point per hundred rupees.
-    SQLite::Statement pts(db, "UPDATE accounts SET points=points+? WHERE id=?");
-    pts.bind(1, (sum + shipping) / 10000);
-    pts.bind(2, a.id);
-    pts.exec();
+    CachedStatement pts(db, "UPDATE accounts SET points=points+? WHERE id=?");
+    pts->bind(1, (sum + shipping) / 10000);
+    pts->bind(2, a.id);
+    pts->exec();
     tx.commit();
     ctx.catalog.invalidate();  // stock changed
     return {orderNo, sum + shipping};

@@ -4,15 +4,23 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <sqlite3.h>
 
 namespace talvor {
 namespace {
 
 std::atomic<std::uint64_t> nextDbId{1};
+std::atomic<std::uint64_t> nextGeneration{1};
 
 struct ThreadConn {
     std::uint64_t owner = 0;
+    std::uint64_t generation = 0;  // changes whenever db is replaced
     std::unique_ptr<SQLite::Database> db;
+    // Declared after db so the statements are finalized before the connection closes.
+    std::unordered_map<std::string, std::vector<std::unique_ptr<SQLite::Statement>>> idle;
 };
 thread_local ThreadConn threadConn;
 
@@ -156,7 +164,15 @@ CREATE TABLE IF NOT EXISTS help_tickets(
 
 }  // namespace
 
-Db::Db(std::filesystem::path file) : file_(file.string()), id_(nextDbId++) {}
+Db::Db(std::filesystem::path file) : file_(file.string()), id_(nextDbId++) {
+    // SQLite's allocation statistics take one process-wide mutex on every malloc, which all the
+    // worker threads then queue on. Only possible before SQLite starts; later calls are refused.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
 
 SQLite::Database& Db::conn() {
     if (threadConn.owner != id_ || !threadConn.db) {
@@ -164,12 +180,60 @@ SQLite::Database& Db::conn() {
             file_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
         db->setBusyTimeout(5000);
         db->exec("PRAGMA journal_mode=WAL");
+        // With WAL a commit survives the process being killed at any point (it is in the OS's
+        // hands once written); only a power cut can take the last commits back, never corrupt.
         db->exec("PRAGMA synchronous=NORMAL");
         db->exec("PRAGMA foreign_keys=ON");
+        threadConn.idle.clear();
         threadConn.db = std::move(db);
         threadConn.owner = id_;
+        threadConn.generation = nextGeneration++;
     }
     return *threadConn.db;
+}
+
+CachedStatement::CachedStatement(SQLite::Database& db, const std::string& sql) {
+    if (&db == threadConn.db.get()) {
+        generation_ = threadConn.generation;
+        auto it = threadConn.idle.find(sql);
+        if (it != threadConn.idle.end() && !it->second.empty()) {
+            stmt_ = std::move(it->second.back());
+            it->second.pop_back();
+            return;
+        }
+    }
+    stmt_ = std::make_unique<SQLite::Statement>(db, sql);
+}
+
+CachedStatement::~CachedStatement() {
+    if (generation_ == 0 || generation_ != threadConn.generation) return;
+    stmt_->tryReset();
+    try {
+        stmt_->clearBindings();
+    } catch (...) {
+        return;  // dropped instead
+    }
+    auto& list = threadConn.idle[stmt_->getQuery()];
+    if (list.size() < 4) list.push_back(std::move(stmt_));
+}
+
+WriteTransaction::WriteTransaction(Db& db) : lock_(db.writer()), conn_(db.conn()) {
+    CachedStatement(conn_, "BEGIN IMMEDIATE")->exec();
+    open_ = true;
+}
+
+void WriteTransaction::commit() {
+    CachedStatement(conn_, "COMMIT")->exec();
+    open_ = false;
+}
+
+WriteTransaction::~WriteTransaction() {
+    if (!open_) return;
+    try {
+        CachedStatement(conn_, "ROLLBACK")->exec();
+    } catch (...) {
+        // Already rolled back by SQLite itself (e.g. after an I/O error); nothing left to undo.
+    }
 }
 
 void Db::createSchema() { conn().exec(kSchema); }

@@ -4,10 +4,29 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace talvor {
+
+// A statement borrowed from the calling thread's cache: preparing costs more than running most of
+// our queries. Given back (reset, bindings cleared) when the handle goes; a statement already
+// borrowed is prepared afresh, so nested use of the same text is fine.
+class CachedStatement {
+public:
+    CachedStatement(SQLite::Database& db, const std::string& sql);
+    ~CachedStatement();
+    CachedStatement(const CachedStatement&) = delete;
+    CachedStatement& operator=(const CachedStatement&) = delete;
+
+    SQLite::Statement* operator->() { return stmt_.get(); }
+    SQLite::Statement& operator*() { return *stmt_; }
+
+private:
+    std::unique_ptr<SQLite::Statement> stmt_;
+    std::uint64_t generation_ = 0;  // 0: not from the cache
+};
 
 // One SQLite connection per worker thread, all on the same WAL database.
 class Db {
@@ -29,16 +48,21 @@ private:
     std::mutex writeMutex_;
 };
 
-// An IMMEDIATE transaction under the process-wide write lock.
+// An IMMEDIATE transaction under the process-wide write lock; rolled back unless committed.
+// Keep the work inside short: everything that can happen before or after (parsing, hashing, building
+// the answer) should, as every other writer waits meanwhile.
 class WriteTransaction {
 public:
-    explicit WriteTransaction(Db& db)
-        : lock_(db.writer()), tx_(db.conn(), SQLite::TransactionBehavior::IMMEDIATE) {}
-    void commit() { tx_.commit(); }
+    explicit WriteTransaction(Db& db);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    void commit();
 
 private:
     std::unique_lock<std::mutex> lock_;  // released after the transaction ends
-    SQLite::Transaction tx_;
+    SQLite::Database& conn_;
+    bool open_ = false;
 };
 
 std::int64_t nowUnix();

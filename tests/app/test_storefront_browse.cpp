@@ -527,6 +527,11 @@ private slots:
         shell.selectTab(1);
         shop.settle();
         QCOMPARE(shop.server.requestsTo("/api/v1/shop/cart").size(), 2);
+        // The Orders screen is made on its first showing and loads by itself then; later choices reload it.
+        shell.selectTab(2);
+        QCOMPARE(ordersReload.size(), 0);
+        QCOMPARE(shell.seenTabs(), 0b111);
+        shell.selectTab(0);
         shell.selectTab(2);
         QCOMPARE(ordersReload.size(), 1);
         shell.selectTab(0);

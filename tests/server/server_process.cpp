@@ -26,9 +26,26 @@ TempDir::~TempDir() {
 }
 
 ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
-    std::vector<std::string> args = {TALVOR_PLATFORM_BIN, "--port", "0", "--data", (data_.path() / "data").string(),
-                                     "--fast-hash", "--quiet", "--threads", "16"};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    args_ = {TALVOR_PLATFORM_BIN, "--port", "0", "--data", (data_.path() / "data").string(),
+             "--fast-hash", "--quiet", "--threads", "16"};
+    args_.insert(args_.end(), extraArgs.begin(), extraArgs.end());
+    start();
+}
+
+void ServerProcess::restart() {
+    if (pid_ > 0) terminate();
+    start();
+}
+
+void ServerProcess::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+void ServerProcess::start() {
+    std::vector<std::string> args = args_;
 
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -47,7 +64,7 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
     close(out[1]);
     // The first line is the address (with --tls-port, the second the HTTPS one); allow for slow
     // sanitizer builds.
-    const bool tls = std::find(extraArgs.begin(), extraArgs.end(), "--tls-port") != extraArgs.end();
+    const bool tls = std::find(args.begin(), args.end(), "--tls-port") != args.end();
     const auto lines = [&](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
     std::string line;
     pollfd pfd{out[0], POLLIN, 0};
@@ -72,7 +89,7 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
 
 int ServerProcess::terminate() {
     if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;

@@ -38,9 +38,15 @@ public:
     const std::filesystem::path& dataDir() const { return data_.path(); }
     // Sends SIGTERM and returns the exit status (or -1 when it did not exit normally).
     int terminate();
+    // SIGKILL: the process ends wherever it is, as in a crash or power-off of the program.
+    void kill();
+    // Starts it again with the same options on the same data folder (after kill or terminate).
+    void restart();
 
 private:
+    void start();
     TempDir data_;
+    std::vector<std::string> args_;
     pid_t pid_ = -1;
     std::string url_;
     std::string tlsUrl_;

@@ -1,0 +1,107 @@
+#include "startup_probe.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QQuickItem *findNamed(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+// A list view whose content shows at least one model row.
+bool showsRows(QQuickItem *view)
+{
+    if (!view || !view->isVisible())
+        return false;
+    const auto content = view->property("contentItem").value<QQuickItem *>();
+    if (!content)
+        return false;
+    for (QQuickItem *child : content->childItems())
+        if (child->isVisible() && child->property("modelData").isValid())
+            return true;
+    return false;
+}
+
+std::pair<double, double> rssMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double rss = 0, peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() >= 2 && words[0] == "VmRSS:")
+                rss = words[1].toDouble() / 1024;
+            else if (words.size() >= 2 && words[0] == "VmHWM:")
+                peak = words[1].toDouble() / 1024;
+        }
+    }
+    return {rss, peak};
+}
+
+} // namespace
+
+StartupProbe::StartupProbe(QQuickWindow *window) : QObject(window), m_window(window)
+{
+    // Sync runs with the GUI thread held: the item tree may be read there. The frame whose
+    // sync saw the grid filled is the one that shows it.
+    connect(
+        window, &QQuickWindow::beforeSynchronizing, this,
+        [this] {
+            if (m_rootShown && !m_gridInSync && showsRows(findNamed(m_window->contentItem(), QStringLiteral("shop-page"))))
+                m_gridInSync = true;
+        },
+        Qt::DirectConnection);
+    connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            const qint64 now = monotonicNs();
+            if (m_windowFrameNs == 0)
+                m_windowFrameNs = now;
+            if (m_rootShown && m_appFrameNs == 0)
+                m_appFrameNs = now;
+            if (m_gridInSync && m_readyNs == 0) {
+                m_readyNs = now;
+                QMetaObject::invokeMethod(this, &StartupProbe::finish, Qt::QueuedConnection);
+            }
+        },
+        Qt::DirectConnection);
+}
+
+void StartupProbe::rootShown()
+{
+    m_rootShown = true;
+    m_window->update();
+}
+
+void StartupProbe::finish()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    const auto [rss, peak] = rssMiB();
+    std::printf("window_frame_ns=%lld app_frame_ns=%lld ready_ns=%lld rss_mib=%.1f peak_mib=%.1f\n",
+                qlonglong(m_windowFrameNs.load()), qlonglong(m_appFrameNs.load()), qlonglong(m_readyNs.load()), rss,
+                peak);
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
+}

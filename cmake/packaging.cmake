@@ -1,0 +1,157 @@
+# Packages (`cpack` in a build folder, or scripts/package):
+#  - ZIP "shop-BUILD-windows.zip" / "shop-BUILD-linux.zip": one top folder holding the whole
+#    installation as the host finds it (the program, data/ beside it; on Windows the Qt runtime too).
+#    This is also the self-update archive: the apply script copies that folder over an installation,
+#    and the app takes only "shop-….zip" names. Publish it with `talvor-platform publish`.
+#  - TGZ (Linux): the same folder as a tarball, to unpack and run where the Qt libraries are installed.
+#  - DEB (Linux): the system installation of host/CMakeLists.txt (lib/talvor-shop/, a quembo link in
+#    bin/, the desktop entry and the icon).
+# The folder of the archives is its own component, so it never mixes with the system layout.
+# Installed, neither needs a library search path of its own: on Linux every library comes from the
+# system, on Windows it lies beside the program.
+set_target_properties(quembo app PROPERTIES INSTALL_RPATH "")
+install(TARGETS quembo RUNTIME DESTINATION . COMPONENT update EXCLUDE_FROM_ALL)
+install(TARGETS app
+    LIBRARY DESTINATION data COMPONENT update EXCLUDE_FROM_ALL
+    RUNTIME DESTINATION data COMPONENT update EXCLUDE_FROM_ALL)
+
+if(WIN32)
+    # Qt's libraries, plugins and QML modules for both the host and the app it loads at run time, put
+    # in place by Qt's own deployment tool; then every other library the two need (QCoro, QtKeychain,
+    # libsodium, the compiler's runtime) beside the program, where Windows looks for app.dll's.
+    set(TALVOR_QT_BIN "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
+    find_program(TALVOR_WINDEPLOYQT windeployqt HINTS "${TALVOR_QT_BIN}" REQUIRED)
+    find_package(PkgConfig REQUIRED)
+    pkg_get_variable(TALVOR_SODIUM_PREFIX libsodium prefix)
+    set(TALVOR_DLL_DIRS "${TALVOR_QT_BIN}" "${TALVOR_SODIUM_PREFIX}/bin")
+    foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
+        list(APPEND TALVOR_DLL_DIRS "${prefix}/bin")
+    endforeach()
+    get_filename_component(compiler_bin "${CMAKE_CXX_COMPILER}" DIRECTORY)
+    list(APPEND TALVOR_DLL_DIRS "${compiler_bin}")
+    set(dll_dirs "")
+    foreach(dir IN LISTS TALVOR_DLL_DIRS)
+        string(APPEND dll_dirs " \"${dir}\"")
+    endforeach()
+    if(MSVC)
+        set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION .)
+        set(CMAKE_INSTALL_SYSTEM_RUNTIME_COMPONENT update)
+        include(InstallRequiredSystemLibraries)
+    endif()
+    install(CODE "
+        set(root \"\${CMAKE_INSTALL_PREFIX}\")
+        if(DEFINED ENV{DESTDIR})
+            set(root \"\$ENV{DESTDIR}\${root}\")
+        endif()
+        execute_process(COMMAND \"${TALVOR_WINDEPLOYQT}\" --no-translations
+                --qmldir \"${CMAKE_SOURCE_DIR}/app\" --dir \"\${root}\"
+                \"\${root}/quembo.exe\" \"\${root}/data/app.dll\"
+            RESULT_VARIABLE result)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR \"windeployqt failed: \${result}\")
+        endif()
+        file(TO_CMAKE_PATH \"\$ENV{SystemRoot}/System32\" system)
+        file(GET_RUNTIME_DEPENDENCIES
+            EXECUTABLES \"\${root}/quembo.exe\" LIBRARIES \"\${root}/data/app.dll\"
+            DIRECTORIES \"\${root}\"${dll_dirs} \"\${system}\"
+            PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
+            POST_EXCLUDE_REGEXES \"[Ss]ystem32\"
+            RESOLVED_DEPENDENCIES_VAR found UNRESOLVED_DEPENDENCIES_VAR missing)
+        if(missing)
+            message(FATAL_ERROR \"libraries not found: \${missing}\")
+        endif()
+        foreach(library IN LISTS found)
+            get_filename_component(name \"\${library}\" NAME)
+            if(NOT EXISTS \"\${root}/\${name}\")
+                file(INSTALL \"\${library}\" DESTINATION \"\${root}\")
+            endif()
+        endforeach()" COMPONENT update EXCLUDE_FROM_ALL)
+    set(TALVOR_ARCHIVE_PLATFORM windows)
+    set(CPACK_GENERATOR ZIP)
+else()
+    set(TALVOR_ARCHIVE_PLATFORM linux)
+    set(CPACK_GENERATOR ZIP TGZ DEB)
+    # A command on the PATH for the program that lives with its app library in lib/talvor-shop/
+    # (the host finds data/ beside its real path, so a link is enough).
+    install(CODE "
+        set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+        file(MAKE_DIRECTORY \"\${bin}\")
+        file(CREATE_LINK ../lib/talvor-shop/quembo \"\${bin}/quembo\" SYMBOLIC)")
+    # What a Debian system expects beside a program: its copyright, changelog and manual page.
+    set(debian ${CMAKE_BINARY_DIR}/debian)
+    file(WRITE ${debian}/copyright "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: talvor-shop
+Source: https://talvor.example/shop
+
+Files: *
+Copyright: 2026 TALVOR
+License: TALVOR
+ All rights reserved.
+")
+    string(TIMESTAMP changed "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    file(WRITE ${debian}/changelog "talvor-shop (${PROJECT_VERSION}.${TALVOR_APP_BUILD}) stable; urgency=medium
+
+  * Build ${TALVOR_APP_BUILD}.
+
+ -- TALVOR <shop@talvor.example>  ${changed}
+")
+    file(WRITE ${debian}/quembo.1 ".TH QUEMBO 1 \"\" \"TALVOR Shop ${PROJECT_VERSION}\" \"User Commands\"
+.SH NAME
+quembo \\- TALVOR Shop, a desktop shopping client
+.SH SYNOPSIS
+.B quembo
+[\\fB\\-\\-base\\-url\\fR \\fIURL\\fR] [\\fB\\-\\-ca\\-cert\\fR \\fIFILE\\fR] [\\fB\\-\\-screenshot\\fR \\fIFILE\\fR]
+.SH DESCRIPTION
+Shop in the stores of the TALVOR platform: browse, search, keep a cart and follow orders.
+.TP
+.BI \\-\\-base\\-url \" URL\"
+the platform server to use instead of the built-in one
+.TP
+.BI \\-\\-ca\\-cert \" FILE\"
+trust one more certificate authority (development servers only)
+.TP
+.BI \\-\\-screenshot \" FILE\"
+render the first settled screen to a PNG file and exit
+")
+    file(ARCHIVE_CREATE OUTPUT ${debian}/changelog.gz PATHS ${debian}/changelog FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
+    file(ARCHIVE_CREATE OUTPUT ${debian}/quembo.1.gz PATHS ${debian}/quembo.1 FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
+    install(FILES ${debian}/copyright ${debian}/changelog.gz DESTINATION share/doc/talvor-shop)
+    install(FILES ${debian}/quembo.1.gz DESTINATION share/man/man1)
+endif()
+
+set(CPACK_PACKAGE_NAME "talvor-shop")
+set(CPACK_PACKAGE_VENDOR "TALVOR")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}.${TALVOR_APP_BUILD}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop shopping client for the stores of the TALVOR platform")
+set(CPACK_PACKAGE_CONTACT "TALVOR <shop@talvor.example>")
+set(CPACK_PACKAGE_FILE_NAME "shop-${TALVOR_APP_BUILD}-${TALVOR_ARCHIVE_PLATFORM}")
+set(CPACK_STRIP_FILES ON)
+
+# Archives: only the installation folder, under one top folder named like the file.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL update)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}")
+
+# Debian: the default (system) install rules, not the archive's component.
+set(CPACK_DEB_COMPONENT_INSTALL OFF)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://talvor.example/shop")
+set(CPACK_PACKAGE_DESCRIPTION "Choose a store, browse and search its catalogue, keep a cart and hand
+over to the store's checkout; follow orders, returns, the wishlist and
+subscriptions, in English or one of sixteen Indian languages.")
+# The libraries come from dpkg-shlibdeps; the QML modules the views import are loaded at run time.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qml6-module-qtquick, qml6-module-qtquick-controls, \
+qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, \
+qml6-module-qtquick-dialogs, qml6-module-qtquick-shapes, qml6-module-qtmultimedia, \
+qml6-module-qtqml-workerscript, qt6-svg-plugins, unzip")
+# The desktop entry names the program by its installed path: the package installs where the build
+# was configured to (scripts/package configures /usr). Archives install at their top folder.
+set(CPACK_TALVOR_DEB_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/packaging_generators.cmake")
+include(CPack)
