@@ -1,20 +1,13 @@
 #include "startup_probe.h"
 
+#include "platform/process_clock.h"
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <chrono>
 #include <cstdio>
 
 namespace {
-
-qint64 monotonicNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 QQuickItem *findNamed(QQuickItem *item, const QString &name)
 {
@@ -40,22 +33,6 @@ bool showsRows(QQuickItem *view)
         if (child->isVisible() && child->property("modelData").isValid())
             return true;
     return false;
-}
-
-std::pair<double, double> rssMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    double rss = 0, peak = 0;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            const QList<QByteArray> words = line.simplified().split(' ');
-            if (words.size() >= 2 && words[0] == "VmRSS:")
-                rss = words[1].toDouble() / 1024;
-            else if (words.size() >= 2 && words[0] == "VmHWM:")
-                peak = words[1].toDouble() / 1024;
-        }
-    }
-    return {rss, peak};
 }
 
 } // namespace
@@ -98,10 +75,10 @@ void StartupProbe::finish()
     if (m_done)
         return;
     m_done = true;
-    const auto [rss, peak] = rssMiB();
+    const ProcessMemory memory = processMemory();
     std::printf("window_frame_ns=%lld app_frame_ns=%lld ready_ns=%lld rss_mib=%.1f peak_mib=%.1f\n",
-                qlonglong(m_windowFrameNs.load()), qlonglong(m_appFrameNs.load()), qlonglong(m_readyNs.load()), rss,
-                peak);
+                qlonglong(m_windowFrameNs.load()), qlonglong(m_appFrameNs.load()), qlonglong(m_readyNs.load()),
+                memory.rssMiB, memory.peakMiB);
     std::fflush(stdout);
     QCoreApplication::exit(0);
 }

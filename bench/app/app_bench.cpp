@@ -3,11 +3,11 @@
 //   talvor-app-bench scroll BASE SLUG TOTAL [PX] the app: product list scrolled top to end, frame times
 //   talvor-app-bench floor TOTAL PX CELLW CELLH  a plain grid of as many cards, scrolled the same way
 #include "app_driver.h"
+#include "platform/process_clock.h"
 #include "screens/navigator.h"
 #include "shop_world.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -27,18 +27,8 @@ double ms(qint64 ns) { return double(ns) / 1e6; }
 // VmRSS and VmHWM of this process in MiB.
 std::pair<double, double> rssMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    double rss = 0, peak = 0;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            const QList<QByteArray> words = line.simplified().split(' ');
-            if (words.size() >= 2 && words[0] == "VmRSS:")
-                rss = words[1].toDouble() / 1024;
-            else if (words.size() >= 2 && words[0] == "VmHWM:")
-                peak = words[1].toDouble() / 1024;
-        }
-    }
-    return {rss, peak};
+    const ProcessMemory memory = processMemory();
+    return {memory.rssMiB, memory.peakMiB};
 }
 
 // Frames as the window presents them; the counters are written on the render thread.

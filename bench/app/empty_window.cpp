@@ -1,12 +1,12 @@
 // The baseline beside the app's figures: an empty Qt Quick window in a process without the app's
 // libraries. Prints its first frame time after main() and its RSS then.
+#include "platform/process_clock.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQuickView>
 #include <QTemporaryFile>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -27,27 +27,16 @@ int main(int argc, char **argv)
         [&] {
             if (firstFrameNs == 0) {
                 firstFrameNs = clock.nsecsElapsed();
-                firstFrameMonotonicNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                            std::chrono::steady_clock::now().time_since_epoch())
-                                            .count();
+                firstFrameMonotonicNs = monotonicNs();
             }
         },
         Qt::DirectConnection);
     QObject::connect(
         &view, &QQuickWindow::frameSwapped, &application,
         [&] {
-            QFile status(QStringLiteral("/proc/self/status"));
-            double rss = 0, peak = 0;
-            if (status.open(QIODevice::ReadOnly))
-                for (const QByteArray &line : status.readAll().split('\n')) {
-                    const QList<QByteArray> words = line.simplified().split(' ');
-                    if (words.size() >= 2 && words[0] == "VmRSS:")
-                        rss = words[1].toDouble() / 1024;
-                    else if (words.size() >= 2 && words[0] == "VmHWM:")
-                        peak = words[1].toDouble() / 1024;
-                }
+            const ProcessMemory memory = processMemory();
             std::printf("mode=empty first_frame_ms=%.1f first_frame_ns=%lld rss_mib=%.1f peak_mib=%.1f\n",
-                        firstFrameNs / 1e6, qlonglong(firstFrameMonotonicNs.load()), rss, peak);
+                        firstFrameNs / 1e6, qlonglong(firstFrameMonotonicNs.load()), memory.rssMiB, memory.peakMiB);
             std::fflush(stdout);
             QCoreApplication::exit(0);
         },
