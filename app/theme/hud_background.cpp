@@ -144,14 +144,13 @@ void HudBackground::prepare(const QSize &pixels, qreal ratio)
 {
     if (pixels.isEmpty())
         return;
-    const HudBackground defaults;
     Rendering wanted;
     wanted.pixels = pixels;
     wanted.ratio = ratio;
-    wanted.accent = defaults.m_accent.rgba();
-    wanted.second = defaults.m_second.rgba();
-    wanted.background = defaults.m_background.rgba();
-    wanted.dark = defaults.m_dark;
+    wanted.accent = kAccent;
+    wanted.second = kSecond;
+    wanted.background = kBackground;
+    wanted.dark = true;
     // A paint that needs it meanwhile waits on the lock instead of rendering it a second time.
     QThreadPool::globalInstance()->start([wanted] {
         QMutexLocker lock(&s_cacheLock);

@@ -63,8 +63,11 @@ protected:
 private:
     template <typename T> void change(T &field, const T &value);
 
-    QColor m_accent{0xFFF472B6u};
-    QColor m_second{0xFFA78BFAu};
-    QColor m_background{0xFF070A12u};
+    // The dark theme's colours, also what prepare() renders ahead.
+    static constexpr QRgb kAccent = 0xFFF472B6u, kSecond = 0xFFA78BFAu, kBackground = 0xFF070A12u;
+
+    QColor m_accent{kAccent};
+    QColor m_second{kSecond};
+    QColor m_background{kBackground};
     bool m_dark = true;
 };
