@@ -156,7 +156,8 @@ def first_screen_is_read_out(address):
     for run in range(STARTS):
         app = App(address)
         try:
-            store = wait_for(lambda: find(app, "list item", name="Annapoorna Fresh Mart"))
+            # A cold start of the sanitizer build beside the other suites can take well over 20 s.
+            store = wait_for(lambda: find(app, "list item", name="Annapoorna Fresh Mart"), seconds=90.0)
             check(store is not None, "start %d: the store chooser lists Annapoorna Fresh Mart" % (run + 1))
             if store is None:
                 continue
