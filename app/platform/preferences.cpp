@@ -1,13 +1,47 @@
 #include "preferences.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
+#include <QThread>
 
 namespace {
 
+// A live writer names itself in its lock the moment it makes it; a lock still nameless this long
+// after it was made belongs to a writer that died in between.
+constexpr qint64 kOrphanedLockMs = 500;
+
 QSettings store() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "TALVOR", "Shop"); }
+
+bool namesItsOwner(const QString &lockPath)
+{
+    qint64 pid = 0;
+    QString host, app;
+    return QLockFile(lockPath).getLockInfo(&pid, &host, &app);
+}
+
+// QSettings would wait half a minute on such a lock before every write, freezing the window; a lock
+// that names a dead owner it clears by itself.
+void dropOrphanedLock(const QString &settingsFile)
+{
+    const QString path = settingsFile + QStringLiteral(".lock");
+    const QFileInfo info(path);
+    if (!info.exists() || namesItsOwner(path))
+        return;
+    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+    if (age < kOrphanedLockMs) {
+        QThread::msleep(qBound<qint64>(1, kOrphanedLockMs - age, kOrphanedLockMs));
+        if (!QFileInfo::exists(path) || namesItsOwner(path))
+            return;
+    }
+    QFile::remove(path);
+}
 
 bool written(QSettings &settings)
 {
+    dropOrphanedLock(settings.fileName());
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -226,6 +226,22 @@ private slots:
         QCOMPARE(seen.size(), 2);
     }
 
+    // A writer killed between making the settings lock and filling it in leaves it empty; the next
+    // write must not wait for the lock to age out.
+    void writesPastAnEmptyLockADeadWriterLeft()
+    {
+        QVERIFY(Preferences::setText(QStringLiteral("shop.store"), QStringLiteral("kept")));
+        QFile lock(QSettings(QSettings::NativeFormat, QSettings::UserScope, "TALVOR", "Shop").fileName() + ".lock");
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3), QFileDevice::FileModificationTime));
+        lock.close();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(Preferences::setText(kReadyKey, QStringLiteral("after")));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("write waited %1 ms").arg(clock.elapsed())));
+        QCOMPARE(Preferences::text(kReadyKey), QStringLiteral("after"));
+    }
+
 private:
     QTemporaryDir m_dir;
     quint32 m_seed = 0;
