@@ -163,10 +163,13 @@ void enter(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     auto a = accountById(ctx.db.conn(), *number(account));
     if (!a) return notice(res, 403, "Link not valid", "This link is not valid. Open the page again from the TALVOR Shop app.");
 
-    const std::string token = newToken();
+    // One link, one session: a browser that sends the link twice (a retry after a dropped connection)
+    // keeps one answer's page and the other's cookie, and the page's form token must match that cookie.
+    const std::string token = hmacHex(ctx.secret, "web-session\n" + sig);
     {
         auto writing = ctx.db.writer();
-        SQLite::Statement ins(ctx.db.conn(), "INSERT INTO web_sessions(hash,account_id,expires_at) VALUES(?,?,?)");
+        SQLite::Statement ins(ctx.db.conn(),
+                              "INSERT OR IGNORE INTO web_sessions(hash,account_id,expires_at) VALUES(?,?,?)");
         ins.bind(1, tokenHash(token));
         ins.bind(2, a->id);
         ins.bind(3, nowUnix() + kSessionSeconds);

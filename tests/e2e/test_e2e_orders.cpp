@@ -115,33 +115,27 @@ class TestE2eOrders : public QObject
             return {};
         }
         awaitTask(api->postJson("/api/v1/shop/cart", QJsonObject{{"product_id", productId}, {"qty", 1}}));
-        // On a loaded machine the form was refused as expired (403) in about one run of eight; the
-        // cause is not found yet, so the refusal is logged and the page opened again, as a shopper would.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const QJsonObject link =
-                awaitTask(api->postJson("/api/v1/shop/web-link", QJsonObject{{"to", "/shop/checkout"}}));
-            QNetworkAccessManager browser;
-            const Reply page = send(browser, QUrl(link.value("url").toString()));
-            const QString html = QString::fromUtf8(page.body);
-            const QString csrf = QRegularExpression("name=\"csrf\" value=\"([^\"]+)\"").match(html).captured(1);
-            const QString address = QRegularExpression("name=\"address\" value=\"(\\d+)\"").match(html).captured(1);
-            if (page.status != 200 || csrf.isEmpty() || address.isEmpty()) {
-                qWarning() << "checkout page" << page.status << link << html.left(2000);
-                continue;
-            }
-            QUrlQuery form;
-            form.addQueryItem("csrf", csrf);
-            form.addQueryItem("address", address);
-            form.addQueryItem("pay", "cod");
-            const QByteArray body = form.toString(QUrl::FullyEncoded).toUtf8();
-            const Reply placed = send(browser, QUrl(m_base + "/shop/checkout"), &body);
-            // The checkout lands on the new order's page.
-            const QString number = QRegularExpression("/shop/order/([A-Z0-9]+)").match(placed.url.path()).captured(1);
-            if (!number.isEmpty())
-                return number;
-            qWarning() << "checkout answered" << placed.status << placed.url << "csrf" << csrf << placed.body.left(300);
+        const QJsonObject link = awaitTask(api->postJson("/api/v1/shop/web-link", QJsonObject{{"to", "/shop/checkout"}}));
+        QNetworkAccessManager browser;
+        const Reply page = send(browser, QUrl(link.value("url").toString()));
+        const QString html = QString::fromUtf8(page.body);
+        const QString csrf = QRegularExpression("name=\"csrf\" value=\"([^\"]+)\"").match(html).captured(1);
+        const QString address = QRegularExpression("name=\"address\" value=\"(\\d+)\"").match(html).captured(1);
+        if (page.status != 200 || csrf.isEmpty() || address.isEmpty()) {
+            qWarning() << "checkout page" << page.status << link << html.left(2000);
+            return {};
         }
-        return {};
+        QUrlQuery form;
+        form.addQueryItem("csrf", csrf);
+        form.addQueryItem("address", address);
+        form.addQueryItem("pay", "cod");
+        const QByteArray body = form.toString(QUrl::FullyEncoded).toUtf8();
+        const Reply placed = send(browser, QUrl(m_base + "/shop/checkout"), &body);
+        // The checkout lands on the new order's page.
+        const QString number = QRegularExpression("/shop/order/([A-Z0-9]+)").match(placed.url.path()).captured(1);
+        if (number.isEmpty())
+            qWarning() << "checkout answered" << placed.status << placed.url << "csrf" << csrf << placed.body.left(300);
+        return number;
     }
 
 private slots:

@@ -84,6 +84,10 @@ TEST_F(Web, CheckoutPlacesOrderAndEmptiesCart) {
     EXPECT_NE(checkout->body.find(product["name"].get<std::string>()), std::string::npos);
     const std::string csrf = between(checkout->body, "name=\"csrf\" value=\"", "\"");
     ASSERT_FALSE(csrf.empty());
+    // A browser that sends the same link again (a retry) lands in the same session, so whichever answer
+    // it keeps, the form's check value matches its cookie; another link opens another session.
+    EXPECT_EQ(enter(url), cookie);
+    EXPECT_NE(enter(link("/shop/profile/edit")), cookie);
 
     // A form without its check value is refused.
     EXPECT_EQ(form("/shop/checkout", cookie, {{"address", "pickup"}, {"pay", "cod"}})->status, 403);
