@@ -165,6 +165,8 @@ int main(int argc, char **argv)
         g_crashName = "crash-" + std::to_string(seed) + "-" + std::to_string(done);
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(g_current.data()), g_current.size());
     }
+    // A leak is reported at exit, after the last input: no single input to blame.
+    g_crashName.clear();
     std::printf("replayed %zu inputs, then %ld mutations from seed %llu\n", seeds.size(), done,
                 static_cast<unsigned long long>(seed));
     return seeds.empty() ? 1 : 0;
