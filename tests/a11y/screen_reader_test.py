@@ -50,6 +50,17 @@ def start_accessibility_bus():
 
     if not wait_for(owned, 10):
         sys.exit("the accessibility bus did not start")
+
+    # The registry that apps announce themselves to starts on its first use. On a desktop it runs before
+    # any app does; started here by the first probe instead, it sometimes missed the first app for good.
+    def registry_answers():
+        try:
+            return Atspi.get_desktop(0).get_child_count() >= 0
+        except gi.repository.GLib.Error:
+            return False
+
+    if not wait_for(registry_answers, 10):
+        sys.exit("the accessibility registry did not start")
     return launcher
 
 
@@ -160,6 +171,10 @@ def first_screen_is_read_out(address):
             store = wait_for(lambda: find(app, "list item", name="Annapoorna Fresh Mart"), seconds=90.0)
             check(store is not None, "start %d: the store chooser lists Annapoorna Fresh Mart" % (run + 1))
             if store is None:
+                desktop = Atspi.get_desktop(0)
+                pids = [desktop.get_child_at_index(i).get_process_id() for i in range(desktop.get_child_count())]
+                print("     the app %s; its pid %d; apps on the bus: %s"
+                      % ("is running" if app.process.poll() is None else "has exited", app.process.pid, pids))
                 continue
             unnamed = [node.get_role_name() for node in walk(app.root())
                        if node.get_role_name() in ("push button", "label", "text", "entry")
