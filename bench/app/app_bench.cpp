@@ -24,12 +24,6 @@ QElapsedTimer g_clock; // started first thing in main()
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
-// VmRSS and VmHWM of this process in MiB.
-std::pair<double, double> rssMiB()
-{
-    const ProcessMemory memory = processMemory();
-    return {memory.rssMiB, memory.peakMiB};
-}
 
 // Frames as the window presents them; the counters are written on the render thread.
 struct FrameClock
@@ -87,9 +81,9 @@ int runStore(const QString &base, const QString &slug)
         return fail("store row not clickable");
     if (!waitUntil([&] { return gridFrameNs != 0; }))
         return fail("no shop home grid");
-    const auto [rss, peak] = rssMiB();
+    const ProcessMemory memory = processMemory();
     std::printf("mode=store slug=%s app_first_frame_ms=%.1f store_to_grid_ms=%.1f rss_mib=%.1f peak_mib=%.1f\n",
-                qPrintable(slug), ms(firstAppFrame), ms(gridFrameNs - picked), rss, peak);
+                qPrintable(slug), ms(firstAppFrame), ms(gridFrameNs - picked), memory.rssMiB, memory.peakMiB);
     return 0;
 }
 
@@ -134,12 +128,12 @@ int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, in
     const double median = intervals.isEmpty() ? 0 : intervals.at(intervals.size() / 2);
     const double p99 = intervals.isEmpty() ? 0 : intervals.at(int(intervals.size() * 0.99));
     const auto over16 = std::count_if(intervals.begin(), intervals.end(), [](double v) { return v > 16.0; });
-    const auto [rss, peak] = rssMiB();
+    const ProcessMemory memory = processMemory();
     std::printf("mode=%s products=%d step_px=%.0f cell=%.0fx%.0f frames=%lld median_ms=%.2f p99_ms=%.2f "
                 "worst_ms=%.2f over_16ms=%lld page_waits=%d wall_s=%.1f rss_mib=%.1f peak_mib=%.1f\n",
                 name, count(), step, grid->property("cellWidth").toDouble(), grid->property("cellHeight").toDouble(),
-                qlonglong(intervals.size()), median, p99, worst, qlonglong(over16), waits, wall.elapsed() / 1000.0, rss,
-                peak);
+                qlonglong(intervals.size()), median, p99, worst, qlonglong(over16), waits, wall.elapsed() / 1000.0,
+                memory.rssMiB, memory.peakMiB);
     return 0;
 }
 

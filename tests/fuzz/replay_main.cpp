@@ -82,12 +82,10 @@ private:
         case 2: // a token that means something to a parser
             data.insert(at, kTokens[below(std::size(kTokens))]);
             break;
-        case 3: { // drop a run
-            const std::size_t length = below(std::min<std::size_t>(64, data.size() - std::min(at, data.size())) + 1);
+        case 3: // drop a run
             if (at < data.size())
-                data.erase(at, length);
+                data.erase(at, 1 + below(64));
             break;
-        }
         case 4: { // repeat a run, deepening nesting and lengthening texts
             if (data.empty())
                 break;
@@ -113,7 +111,7 @@ private:
         }
         default: // random bytes
             for (std::size_t i = 0, n = 1 + below(8); i < n; ++i)
-                data.insert(data.begin() + std::ptrdiff_t(std::min(at, data.size())), char(m_random() & 0xFF));
+                data.insert(at, 1, char(m_random() & 0xFF));
             break;
         }
     }
