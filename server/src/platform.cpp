@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include "connection.h"
+#include "request_limits.h"
 #include "routes.h"
 #include "security.h"
 #include "tls.h"
@@ -36,6 +39,37 @@ std::string defaultError(int status) {
 }
 
 }  // namespace
+
+bool ListeningServer::process_and_close_socket(socket_t sock) {
+    setSocketTimeouts(sock);
+    PlainStream stream(sock);
+    const bool ok = serveConnection(stream, svr_sock_, [this](httplib::Stream& s, bool close, bool& closed) {
+        return process_request(s, close, closed, nullptr);
+    });
+    stream.finish();
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+}
+
+bool ListeningSslServer::process_and_close_socket(socket_t sock) {
+    setSocketTimeouts(sock);
+    bool ok = false;
+    if (SSL* ssl = SSL_new(ssl_context())) {
+        if (SSL_set_fd(ssl, sock) == 1 && SSL_accept(ssl) == 1) {
+            TlsStream stream(sock, ssl);
+            ok = serveConnection(stream, svr_sock_, [this, ssl](httplib::Stream& s, bool close, bool& closed) {
+                return process_request(s, close, closed, [ssl](httplib::Request& req) { req.ssl = ssl; });
+            });
+            if (ok && !stream.mustClose()) SSL_shutdown(ssl);
+            stream.finish();
+        }
+        SSL_free(ssl);
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+}
 
 Platform::Platform(Options options) : options_(std::move(options)) {
     initCrypto();
@@ -66,16 +100,24 @@ Platform::Platform(Options options) : options_(std::move(options)) {
 void Platform::configure(httplib::Server& svr) {
     const int threads = options_.threads;
     svr.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    svr.set_payload_max_length(kMaxUploadBody);  // JSON calls stay at kMaxJsonBody (routes.h)
+    // Our listeners bound every body by its route (request_limits.h); this only backs them up.
+    svr.set_payload_max_length(kMaxUploadBody);
     svr.set_tcp_nodelay(true);
-    svr.set_keep_alive_max_count(100000);
-    svr.set_read_timeout(10);
-    svr.set_write_timeout(10);
+    svr.set_keep_alive_max_count(kKeepAliveRequests);
+    svr.set_keep_alive_timeout(kKeepAliveSeconds);
+    svr.set_read_timeout(kReadTimeoutSeconds);
+    svr.set_write_timeout(kWriteTimeoutSeconds);
 
-    svr.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    Context& ctx = *ctx_;
+    svr.set_pre_routing_handler([&ctx](const httplib::Request& req, httplib::Response& res) {
         requestStart = std::chrono::steady_clock::now();
         requestTimed = true;
-        return httplib::Server::HandlerResponse::Unhandled;
+        return refuseByHead(ctx, req, res) ? httplib::Server::HandlerResponse::Handled
+                                           : httplib::Server::HandlerResponse::Unhandled;
+    });
+    // A client that waits for our go-ahead hears the refusal before it sends a byte of the body.
+    svr.set_expect_100_continue_handler([&ctx](const httplib::Request& req, httplib::Response& res) {
+        return refuseByHead(ctx, req, res) ? res.status : 100;
     });
     if (!options_.quiet) {
         // Method, path (never the query, which may carry a signature), status and time.
@@ -91,6 +133,7 @@ void Platform::configure(httplib::Server& svr) {
         });
     }
     svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (bodyCutOff(res)) return;
         if (res.body.empty()) sendError(res, res.status, defaultError(res.status));
     });
     svr.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {

@@ -11,18 +11,24 @@ namespace talvor {
 
 struct Context;
 
-// The whole server: data folder, routes and the listening socket.
-// httplib listens with a backlog of 5; a burst of new connections then waits a second for SYN
-// retransmits. Reaching the listening socket lets us raise it.
+// The listeners read every connection through our own streams (connection.h), which bound what a
+// request may send before it is read. httplib listens with a backlog of 5; a burst of new connections
+// then waits a second for SYN retransmits. Reaching the listening socket lets us raise it.
 class ListeningServer : public httplib::Server {
 public:
     socket_t listeningSocket() const { return svr_sock_; }
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
 };
 
 class ListeningSslServer : public httplib::SSLServer {
 public:
     using httplib::SSLServer::SSLServer;
     socket_t listeningSocket() const { return svr_sock_; }
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
 };
 
 class Platform {

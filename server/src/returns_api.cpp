@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "connection.h"
 #include "order_state.h"
 #include "return_photos.h"
 #include "routes.h"
@@ -40,8 +41,8 @@ struct Upload {
     std::vector<size_t> photoSizes;    // what was sent
 };
 
-// Reads the multipart body as it streams in, so an over-long body stops at the cap whatever its
-// transfer encoding.
+// Reads the multipart body as it streams in, keeping only what a return can use. The connection
+// already stops reading at the route's cap; counting here too keeps bodies fed from memory bounded.
 Upload readUpload(const httplib::Request& req, const httplib::Response& res, const httplib::ContentReader& reader) {
     Upload u;
     size_t total = 0;
@@ -90,8 +91,8 @@ Upload readUpload(const httplib::Request& req, const httplib::Response& res, con
     } else {
         reader([&](const char*, size_t n) { return counted(n); });  // read it all so the answer arrives
     }
-    // A declared length over the cap is refused by the server itself, which leaves 413 behind.
-    if (tooLarge || res.status == 413) throw ApiError(413, "The request is too large.");
+    if (tooLarge || res.status == 413 || (currentConnection() && currentConnection()->bodyCutOff()))
+        throw ApiError(413, "The request is too large.");
     if (!ok) throw ApiError(400, kNotMultipart);
     return u;
 }
@@ -148,7 +149,8 @@ void checkAgainstTerms(const std::vector<Line>& lines, const ReturnTerms& terms)
 }
 
 void askReturn(Context& ctx, const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-    // The body is read first, up to its cap, so that every refusal reaches the app as an answer.
+    // The sign-in was checked before the body was read (request_limits.cpp); the order is checked after,
+    // so that every other refusal reaches the app as an answer rather than a cut connection.
     const Upload u = readUpload(req, res, reader);
     const Account a = requireAccount(ctx, req);
     const Order o = requireOrder(ctx, a.id, req.matches[1].str());
@@ -225,8 +227,8 @@ void askReturn(Context& ctx, const httplib::Request& req, httplib::Response& res
 }  // namespace
 
 void registerReturnRoutes(httplib::Server& svr, Context& ctx) {
-    svr.Get(R"(/api/v1/shop/orders/([A-Za-z0-9-]{1,32})/return)", withContext(ctx, getTerms));
-    svr.Post(R"(/api/v1/shop/orders/([A-Za-z0-9-]{1,32})/return)",
+    svr.Get(kReturnUploadRoute, withContext(ctx, getTerms));
+    svr.Post(kReturnUploadRoute,
              [&ctx](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
                  askReturn(ctx, req, res, reader);
              });

@@ -2,24 +2,17 @@
 
 #include <httplib.h>
 
+#include "request_limits.h"
 #include "shop.h"
 
 namespace talvor {
 
 using Handler = void (*)(Context&, const httplib::Request&, httplib::Response&);
 
-// JSON calls take bodies up to kMaxJsonBody; only the return upload, which streams its own body,
-// takes up to kMaxUploadBody (four 10 MB photos and the form around them). The server refuses
-// anything larger before reading it.
-constexpr size_t kMaxJsonBody = 1024 * 1024;
-constexpr size_t kMaxUploadBody = 41 * 1024 * 1024;
-
-// A route handler that carries the shared context.
+// A route handler that carries the shared context. Bodies reach it already bounded by their route's
+// limit (request_limits.h).
 inline httplib::Server::Handler withContext(Context& ctx, Handler fn) {
-    return [&ctx, fn](const httplib::Request& req, httplib::Response& res) {
-        if (req.body.size() > kMaxJsonBody) throw ApiError(413, "The request is too large.");
-        fn(ctx, req, res);
-    };
+    return [&ctx, fn](const httplib::Request& req, httplib::Response& res) { fn(ctx, req, res); };
 }
 
 void registerCatalogRoutes(httplib::Server& svr, Context& ctx);

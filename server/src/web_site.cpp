@@ -660,7 +660,6 @@ using Page = void (*)(Context&, const httplib::Request&, httplib::Response&);
 httplib::Server::Handler page(Context& ctx, Page fn) {
     return [&ctx, fn](const httplib::Request& req, httplib::Response& res) {
         try {
-            if (req.body.size() > kMaxJsonBody) throw ApiError(413, "The request is too large.");
             fn(ctx, req, res);
         } catch (const ApiError& e) {
             res.headers.clear();

@@ -185,11 +185,9 @@ TEST_F(Returns, UploadRefusesBadForms) {
     EXPECT_EQ(notFound.body["error"], "Order not found.");
 }
 
-TEST_F(Returns, OversizedUploadIsRefused) {
-    auto r = send("AF100005", "Broken", R"([{"item_id":1,"qty":1}])", {{"huge.jpg", kJpeg + std::string(42 << 20, 'x')}});
-    EXPECT_EQ(r.status, 413);
-    EXPECT_EQ(r.body["error"], "The request is too large.");
-    // Four photos at the limit fit.
+// A body over the upload's limit is refused before it is read (request_limits_test.cpp); the most a
+// return can carry still fits.
+TEST_F(Returns, FourPhotosAtTheLimitFit) {
     const std::string full = kJpeg + std::string((10 << 20) - kJpeg.size(), 'x');
     auto ok = send("AF100005", "Broken", R"([{"item_id":1,"qty":1}])", std::vector<Photo>(4, {"p.jpg", full}));
     EXPECT_EQ(ok.status, 201) << ok.raw;

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,9 @@ TempDir::~TempDir() {
 }
 
 ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
+    // The server may refuse a body and close before the client has sent it: a write must fail, not end
+    // the test.
+    signal(SIGPIPE, SIG_IGN);
     args_ = {TALVOR_PLATFORM_BIN, "--port", "0", "--data", (data_.path() / "data").string(),
              "--fast-hash", "--quiet", "--threads", "16"};
     args_.insert(args_.end(), extraArgs.begin(), extraArgs.end());
@@ -52,6 +56,8 @@ void ServerProcess::start() {
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        // A test that dies must not leave its server holding the output that ctest waits on.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);

@@ -35,6 +35,7 @@ public:
     // The HTTPS address when started with --tls-port.
     const std::string& tlsUrl() const { return tlsUrl_; }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     const std::filesystem::path& dataDir() const { return data_.path(); }
     // Sends SIGTERM and returns the exit status (or -1 when it did not exit normally).
     int terminate();
