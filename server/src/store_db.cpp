@@ -122,7 +122,9 @@ CREATE TABLE IF NOT EXISTS one_time_codes(
   id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL REFERENCES accounts(id), mobile TEXT NOT NULL,
   hash TEXT NOT NULL, created_at INTEGER NOT NULL, tries INTEGER NOT NULL DEFAULT 0,
   done INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX IF NOT EXISTS one_time_codes_mobile ON one_time_codes(mobile, created_at);
+CREATE INDEX IF NOT EXISTS one_time_codes_account ON one_time_codes(account_id, created_at);
+CREATE TABLE IF NOT EXISTS mobile_code_locks(
+  account_id INTEGER PRIMARY KEY REFERENCES accounts(id), until INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS proven_mobiles(
   account_id INTEGER NOT NULL REFERENCES accounts(id), mobile TEXT NOT NULL, proven_at TEXT NOT NULL,
   PRIMARY KEY(account_id, mobile));
