@@ -90,6 +90,9 @@ CREATE TABLE IF NOT EXISTS subscriptions(
   price INTEGER NOT NULL, cycle TEXT NOT NULL, status TEXT NOT NULL, auto INTEGER NOT NULL,
   renew_in INTEGER);
 CREATE INDEX IF NOT EXISTS subscriptions_account ON subscriptions(account_id);
+CREATE TABLE IF NOT EXISTS pending_renewals(
+  account_id INTEGER PRIMARY KEY REFERENCES accounts(id),
+  subscription_id INTEGER NOT NULL REFERENCES subscriptions(id), expires_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS newsletter(
   store_id INTEGER NOT NULL REFERENCES stores(id), email TEXT NOT NULL, created_at TEXT NOT NULL,
   PRIMARY KEY(store_id, email));
