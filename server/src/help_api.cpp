@@ -9,7 +9,7 @@ namespace talvor {
 namespace {
 
 // Per client address. Questions: plenty for a person reading answers. Tickets: enough to write
-// again after a mistake, too few to flood support.
+// again, too few to flood support; only accepted tickets count, so fixing a refused one always works.
 RateLimit askLimit(20, 60);
 RateLimit ticketLimit(5, 10 * 60);
 
@@ -54,7 +54,7 @@ std::string newTicketNo(SQLite::Database& db) {
 }
 
 void ticket(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-    if (!ticketLimit.allow(req.remote_addr)) throw ApiError(429, kTooMany);
+    if (ticketLimit.blocked(req.remote_addr)) throw ApiError(429, kTooMany);
     const json body = parseBody(req);
     const std::string app = textMember(body, "app", kWrongType);
     const std::string name = trim(textMember(body, "name", "The name must be text."));
@@ -80,6 +80,7 @@ void ticket(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     ins.bind(5, message);
     ins.bind(6, isoTime(nowUnix()));
     ins.exec();
+    ticketLimit.count(req.remote_addr);
     sendJson(res, {{"ok", true}, {"ticket_id", no}});
 }
 

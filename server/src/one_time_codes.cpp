@@ -12,12 +12,19 @@ namespace {
 
 constexpr std::int64_t kValidSeconds = 10 * 60;
 constexpr std::int64_t kWindowSeconds = 10 * 60;
+constexpr std::int64_t kDaySeconds = 24 * 3600;
 constexpr int kCodesPerWindow = 3;
+constexpr int kCodesPerDay = 10;
 constexpr int kTriesPerCode = 5;
+// Wrong tries in a day, over all of an account's codes, before proving stops for a day: a fresh code
+// gives fresh tries, and without this cap guessing would only be slowed by the code quota.
+constexpr int kWrongTriesPerDay = 10;
 
 const char* const kCannotSend = "We cannot send codes by SMS right now. Add your vehicle with the link from your workshop.";
 const char* const kTooManyCodes = "Too many codes were asked for. Please wait 10 minutes and try again.";
+const char* const kTooManyToday = "Too many codes were asked for today. Please try again tomorrow.";
 const char* const kTooManyTries = "Too many wrong codes. Ask for a new one.";
+const char* const kLockedToday = "Too many wrong codes today. Please try again tomorrow.";
 
 std::mutex smsLogMutex;
 
@@ -37,6 +44,21 @@ void sendSms(const Context& ctx, const std::string& mobile, const std::string& c
     if (!written) throw ApiError(503, kCannotSend);
 }
 
+std::int64_t countOf(SQLite::Database& db, const char* sql, std::int64_t accountId, std::int64_t since) {
+    SQLite::Statement q(db, sql);
+    q.bind(1, accountId);
+    q.bind(2, since);
+    q.executeStep();
+    return q.getColumn(0).getInt64();
+}
+
+bool provingLocked(SQLite::Database& db, const Account& a, std::int64_t now) {
+    SQLite::Statement q(db, "SELECT 1 FROM mobile_code_locks WHERE account_id=? AND until>?");
+    q.bind(1, a.id);
+    q.bind(2, now);
+    return q.executeStep();
+}
+
 }  // namespace
 
 bool canSendCodes(const Context& ctx) { return !ctx.options.smsLog.empty(); }
@@ -46,10 +68,17 @@ void sendMobileCode(Context& ctx, const Account& a) {
     auto& db = ctx.db.conn();
     const std::int64_t now = nowUnix();
     WriteTransaction tx(ctx.db);
-    // Counted per number, not per account: each store has its own accounts for the same phone.
-    SQLite::Statement recent(db, "SELECT COUNT(*) FROM one_time_codes WHERE mobile=? AND created_at>?");
-    recent.bind(1, a.phone);
-    recent.bind(2, now - kWindowSeconds);
+    // Nobody proves the number at sign-up, so anyone can register it in another store: counted per
+    // number, such an account could use up the owner's codes. Counted per account instead, and as a
+    // number has one account per store, it gets at most kCodesPerDay texts a day from each store.
+    if (provingLocked(db, a, now)) throw ApiError(429, kLockedToday);
+    if (countOf(db, "SELECT COUNT(*) FROM one_time_codes WHERE account_id=? AND created_at>?", a.id, now - kDaySeconds) >=
+        kCodesPerDay)
+        throw ApiError(429, kTooManyToday);
+    SQLite::Statement recent(db, "SELECT COUNT(*) FROM one_time_codes WHERE account_id=? AND mobile=? AND created_at>?");
+    recent.bind(1, a.id);
+    recent.bind(2, a.phone);
+    recent.bind(3, now - kWindowSeconds);
     recent.executeStep();
     if (recent.getColumn(0).getInt64() >= kCodesPerWindow) throw ApiError(429, kTooManyCodes);
     recent.reset();
@@ -78,6 +107,7 @@ void verifyMobileCode(Context& ctx, const Account& a, const std::string& typed) 
     const char* error = nullptr;
     {
         WriteTransaction tx(ctx.db);
+        if (provingLocked(db, a, now)) throw ApiError(429, kLockedToday);
         SQLite::Statement q(db,
                             "SELECT id,hash,created_at,tries FROM one_time_codes WHERE account_id=? AND mobile=? "
                             "AND done=0 ORDER BY id DESC LIMIT 1");
@@ -107,7 +137,18 @@ void verifyMobileCode(Context& ctx, const Account& a, const std::string& typed) 
             SQLite::Statement miss(db, "UPDATE one_time_codes SET tries=tries+1 WHERE id=?");
             miss.bind(1, id);
             miss.exec();
-            if (tries + 1 >= kTriesPerCode) {
+            // Tries are made within minutes of their code, so the codes of the last day hold the day's tries.
+            const std::int64_t wrongToday = countOf(
+                db, "SELECT COALESCE(SUM(tries),0) FROM one_time_codes WHERE account_id=? AND created_at>?", a.id,
+                now - kDaySeconds);
+            if (wrongToday >= kWrongTriesPerDay) {
+                SQLite::Statement lock(db, "INSERT OR REPLACE INTO mobile_code_locks(account_id,until) VALUES(?,?)");
+                lock.bind(1, a.id);
+                lock.bind(2, now + kDaySeconds);
+                lock.exec();
+                status = 429;
+                error = kLockedToday;
+            } else if (tries + 1 >= kTriesPerCode) {
                 status = 429;
                 error = kTooManyTries;
             } else {

@@ -1,10 +1,16 @@
 // A store's own pages, help entries, prospectus and newsletter sign-up. None of these needs an account.
+#include "rate_limit.h"
 #include "routes.h"
 #include "store_pages.h"
 #include "text_pdf.h"
 
 namespace talvor {
 namespace {
+
+// Sign-ups per address and per client address: far above what a person does, low enough that
+// nobody fills other people's inboxes through the stores' lists.
+RateLimit signUpsPerEmail(5, 60 * 60);
+RateLimit signUpsPerClient(20, 10 * 60);
 
 std::string prospectusPath(const Store& s) { return "/store/" + s.slug + "/prospectus.pdf"; }
 
@@ -46,14 +52,17 @@ void newsletter(Context& ctx, const httplib::Request& req, httplib::Response& re
     const std::string email = lower(trim(textMember(body, "email", "The email must be text.")));
     if (email.empty()) throw ApiError(422, "Please enter your email address.");
     if (!looksLikeEmail(email)) throw ApiError(422, "Enter a valid email address.");
+    if (!signUpsPerClient.allow(req.remote_addr) || !signUpsPerEmail.allow(email))
+        throw ApiError(429, "Too many attempts. Please try again in a few minutes.");
     auto writing = ctx.db.writer();
     SQLite::Statement ins(ctx.db.conn(), "INSERT OR IGNORE INTO newsletter(store_id,email,created_at) VALUES(?,?,?)");
     ins.bind(1, s.id);
     ins.bind(2, email);
     ins.bind(3, isoTime(nowUnix()));
-    // Signing up twice is no mistake: the address simply stays on the list.
-    const bool already = ins.exec() == 0;
-    sendJson(res, {{"ok", true}, {"already", already}});
+    // Signing up twice is no mistake: the address simply stays on the list. The answer is the same
+    // either way, so it tells nobody who is on the list.
+    ins.exec();
+    sendJson(res, {{"ok", true}});
 }
 
 }  // namespace

@@ -90,6 +90,9 @@ CREATE TABLE IF NOT EXISTS subscriptions(
   price INTEGER NOT NULL, cycle TEXT NOT NULL, status TEXT NOT NULL, auto INTEGER NOT NULL,
   renew_in INTEGER);
 CREATE INDEX IF NOT EXISTS subscriptions_account ON subscriptions(account_id);
+CREATE TABLE IF NOT EXISTS pending_renewals(
+  account_id INTEGER PRIMARY KEY REFERENCES accounts(id),
+  subscription_id INTEGER NOT NULL REFERENCES subscriptions(id), expires_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS newsletter(
   store_id INTEGER NOT NULL REFERENCES stores(id), email TEXT NOT NULL, created_at TEXT NOT NULL,
   PRIMARY KEY(store_id, email));
@@ -122,7 +125,9 @@ CREATE TABLE IF NOT EXISTS one_time_codes(
   id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL REFERENCES accounts(id), mobile TEXT NOT NULL,
   hash TEXT NOT NULL, created_at INTEGER NOT NULL, tries INTEGER NOT NULL DEFAULT 0,
   done INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX IF NOT EXISTS one_time_codes_mobile ON one_time_codes(mobile, created_at);
+CREATE INDEX IF NOT EXISTS one_time_codes_account ON one_time_codes(account_id, created_at);
+CREATE TABLE IF NOT EXISTS mobile_code_locks(
+  account_id INTEGER PRIMARY KEY REFERENCES accounts(id), until INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS proven_mobiles(
   account_id INTEGER NOT NULL REFERENCES accounts(id), mobile TEXT NOT NULL, proven_at TEXT NOT NULL,
   PRIMARY KEY(account_id, mobile));

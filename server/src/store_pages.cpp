@@ -35,7 +35,7 @@ const StoreTexts kPlainTexts = {
     "",
     "",
     {{"Return an item", "Within 7 days of delivery.",
-      {"Open the order in the Orders tab.", "Tap \"Return or replace\" and choose the items."}}},
+      {"Open the order in the Orders tab.", "Tap \"Return items\" and choose the items."}}},
     {},
 };
 

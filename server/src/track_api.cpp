@@ -1,38 +1,15 @@
 // Tracking an order by its number and delivery phone, without signing in.
 #include <cctype>
-#include <mutex>
-#include <unordered_map>
 
 #include "order_state.h"
+#include "rate_limit.h"
 #include "routes.h"
 
 namespace talvor {
 namespace {
 
 // Requests per client address and minute: plenty for a person, too few to try out order numbers.
-class RateLimit {
-public:
-    static constexpr int kPerMinute = 10;
-
-    bool allow(const std::string& key) {
-        const auto now = nowUnix();
-        std::lock_guard lock(m_);
-        if (seen_.size() > 50000) seen_.clear();  // keep memory bounded
-        auto& w = seen_[key];
-        if (now - w.since >= 60) w = {now, 0};
-        return ++w.count <= kPerMinute;
-    }
-
-private:
-    struct Window {
-        std::int64_t since = 0;
-        int count = 0;
-    };
-    std::mutex m_;
-    std::unordered_map<std::string, Window> seen_;
-};
-
-RateLimit limit;
+RateLimit limit(10, 60);
 
 void track(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     if (!limit.allow(req.remote_addr))

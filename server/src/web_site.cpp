@@ -4,9 +4,11 @@
 
 #include <charconv>
 
+#include "calendar.h"
 #include "routes.h"
 #include "order_state.h"
 #include "security.h"
+#include "subscriptions.h"
 
 namespace talvor {
 namespace {
@@ -240,8 +242,38 @@ void checkoutPage(Context& ctx, const WebUser& u, httplib::Response& res, int st
     sendPage(res, status, layout("Checkout", b, u.store));
 }
 
+// A plan the shopper asked to renew in the app; the cart checkout stays one link away.
+void renewalPage(const WebUser& u, const Plan& p, httplib::Response& res) {
+    const std::string price = inr(p.price);
+    std::string b = "<h2>Renew your plan</h2><form method=\"post\" action=\"/shop/checkout/renew\" class=\"card\">" +
+                    hidden(u) + "<input type=\"hidden\" name=\"subscription\" value=\"" + std::to_string(p.id) +
+                    "\"><p><b>" + htmlEscape(p.name) + "</b><br>" + price + " a " + htmlEscape(p.cycle) + "</p><p>" +
+                    (p.status == "lapsed" ? "Lapsed on " : "Renews on ") + dateFromToday(p.renewIn) +
+                    ". Renewed now, it runs until " + dateFromToday(p.renewedIn) +
+                    ".</p><p class=\"muted\">Demo payment: no money moves.</p><button type=\"submit\">Pay " + price +
+                    " and renew</button></form><p><a href=\"/shop/checkout?cart=1\">Go to the cart checkout instead</a></p>";
+    sendPage(res, 200, layout("Renew " + p.name, b, u.store));
+}
+
 void checkoutGet(Context& ctx, const httplib::Request& req, httplib::Response& res) {
-    checkoutPage(ctx, requireWebUser(ctx, req), res, 200, {});
+    const WebUser u = requireWebUser(ctx, req);
+    if (queryParam(req, "cart") != "1") {
+        if (const auto plan = pendingRenewal(ctx.db.conn(), u.account.id)) return renewalPage(u, *plan, res);
+    }
+    checkoutPage(ctx, u, res, 200, {});
+}
+
+void renewPost(Context& ctx, const httplib::Request& req, httplib::Response& res) {
+    const WebUser u = requireWebUser(ctx, req);
+    const auto form = formOf(req);
+    checkCsrf(u, form);
+    const auto plan = completeRenewal(ctx, u.account.id, number(field(form, "subscription")).value_or(0));
+    if (!plan)
+        return notice(res, 409, "Nothing to renew",
+                      "This plan is not waiting to be renewed. Open My subscriptions in the app and tap Renew again.",
+                      u.store);
+    notice(res, 200, "Plan renewed",
+           "Thank you! " + plan->name + " is active until " + dateFromToday(plan->renewIn) + ".", u.store);
 }
 
 bool servesPincode(const Store& s, const std::string& pin) {
@@ -679,6 +711,7 @@ void registerWebRoutes(httplib::Server& svr, Context& ctx) {
     svr.Get("/web/enter", page(ctx, enter));
     svr.Get("/shop/checkout", page(ctx, checkoutGet));
     svr.Post("/shop/checkout", page(ctx, checkoutPost));
+    svr.Post("/shop/checkout/renew", page(ctx, renewPost));
     svr.Get(R"(/shop/order/([A-Za-z0-9-]{1,32}))", page(ctx, [](Context& c, const httplib::Request& q, httplib::Response& r) {
                 orderPage(c, q, r, false);
             }));

@@ -117,6 +117,13 @@ TEST_F(Help, QuestionsAndTicketsAreLimitedPerClient) {
     EXPECT_EQ(ticket("", "9876543210", "Hello").status, 429);
 }
 
+TEST_F(Help, RefusedTicketsDoNotUseUpTheLimit) {
+    // A shopper who keeps sending the same mistake is told what is wrong each time, and then gets through.
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(ticket("Asha", "call me maybe", "Hello").status, 422) << i;
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(ticket("Asha", "asha@example.com", "Hello").status, 200) << i;
+    EXPECT_EQ(ticket("Asha", "asha@example.com", "Hello").status, 429);
+}
+
 TEST_F(Help, HelpCenterPageListsEveryTopic) {
     auto r = api.raw().Get("/help/");
     ASSERT_TRUE(r);

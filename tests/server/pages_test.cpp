@@ -108,19 +108,19 @@ TEST_F(Pages, NewsletterChecksTheAddressAndWelcomesARepeat) {
         std::string store;
         int status;
         std::string error;
-        bool already;
     };
     const std::vector<Case> cases = {
-        {"asha.rao@example.com", kGrocery, 200, "", false},
-        {"  Asha.Rao@Example.com ", kGrocery, 200, "", true},  // the same address again
-        {"asha.rao@example.com", kElectronics, 200, "", false},  // each store keeps its own list
-        {"", kGrocery, 422, "Please enter your email address.", false},
-        {nullptr, kGrocery, 422, "Please enter your email address.", false},
-        {"asha.rao@", kGrocery, 422, "Enter a valid email address.", false},
-        {"asha rao@example.com", kGrocery, 422, "Enter a valid email address.", false},
-        {42, kGrocery, 400, "The email must be text.", false},
-        {"asha.rao@example.com", "", 400, "Choose a store first.", false},
-        {"asha.rao@example.com", "nowhere", 404, "Store not found.", false},
+        {"asha.rao@example.com", kGrocery, 200, ""},
+        // The same address again: the same answer, which tells nobody who is on the list.
+        {"  Asha.Rao@Example.com ", kGrocery, 200, ""},
+        {"asha.rao@example.com", kElectronics, 200, ""},  // each store keeps its own list
+        {"", kGrocery, 422, "Please enter your email address."},
+        {nullptr, kGrocery, 422, "Please enter your email address."},
+        {"asha.rao@", kGrocery, 422, "Enter a valid email address."},
+        {"asha rao@example.com", kGrocery, 422, "Enter a valid email address."},
+        {42, kGrocery, 400, "The email must be text."},
+        {"asha.rao@example.com", "", 400, "Choose a store first."},
+        {"asha.rao@example.com", "nowhere", 404, "Store not found."},
     };
     for (const auto& c : cases) {
         httplib::Params query;
@@ -129,9 +129,23 @@ TEST_F(Pages, NewsletterChecksTheAddressAndWelcomesARepeat) {
         EXPECT_EQ(r.status, c.status) << c.email.dump() << " " << c.store;
         EXPECT_EQ(r.error(), c.error) << c.email.dump();
         if (c.status == 200) {
-            EXPECT_EQ(r.body["already"], c.already) << c.email.dump();
+            EXPECT_EQ(r.body, json({{"ok", true}})) << c.email.dump();
         }
     }
+}
+
+TEST_F(Pages, NewsletterSignUpsAreLimitedPerAddressAndPerClient) {
+    const auto signUp = [&](const std::string& email) {
+        return api.post("/api/v1/shop/newsletter", {{"email", email}}, {{"store", kGrocery}});
+    };
+    const std::string tooMany = "Too many attempts. Please try again in a few minutes.";
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(signUp("asha.rao@example.com").status, 200) << i;
+    auto sixth = signUp("Asha.Rao@example.com");
+    EXPECT_EQ(sixth.status, 429);
+    EXPECT_EQ(sixth.error(), tooMany);
+    // Other addresses go on, up to 20 sign-ups from one client in all.
+    for (int i = 7; i <= 20; ++i) ASSERT_EQ(signUp("reader" + std::to_string(i) + "@example.com").status, 200) << i;
+    EXPECT_EQ(signUp("reader21@example.com").error(), tooMany);
 }
 
 }  // namespace

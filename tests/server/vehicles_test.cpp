@@ -2,6 +2,8 @@
 // sharing, pass-on and removal, and that nothing leaks about vehicles outside the caller's reach.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +20,10 @@ const char* kBaleno = "MH12RT7319";  // under Priya's mobile, not in a list
 const char* kBalenoCode = "B4LN7RT9QX";
 const char* kCreta = "MH47AB9012";  // under Arjun's mobile, not in a list
 const char* kArjunMobile = "9820012345";
+const char* kPriyaMobile = "9876543210";
+
+const char* kTooManyCodes = "Too many codes were asked for. Please wait 10 minutes and try again.";
+const char* kLockedToday = "Too many wrong codes today. Please try again tomorrow.";
 
 const char* kVehicles = "/api/v1/shop/vehicles";
 
@@ -71,6 +77,24 @@ protected:
         return code;
     }
     std::string wrongCode(const std::string& code) { return code == "000000" ? "111111" : "000000"; }
+
+    // An account in another store on Priya's number: nothing proves a number at sign-up.
+    void registerOnPriyasNumber(Api& api) {
+        auto r = api.post("/api/v1/shop/register", {{"name", "Not Priya"},
+                                                    {"phone", kPriyaMobile},
+                                                    {"email", "not.priya@example.com"},
+                                                    {"password", "secret-pass"},
+                                                    {"store", kElectronics}});
+        ASSERT_EQ(r.status, 201) << r.raw;
+        api.setToken(r.body["token"]);
+    }
+    void sql(const std::string& statement) {
+        SQLite::Database db((server.dataDir() / "data" / "talvor.db").string(), SQLite::OPEN_READWRITE);
+        db.setBusyTimeout(5000);
+        db.exec(statement);
+    }
+    // Moves every code `seconds` into the past, as if that much time had gone by.
+    void timePasses(int seconds) { sql("UPDATE one_time_codes SET created_at=created_at-" + std::to_string(seconds)); }
 };
 
 TEST_F(Vehicles, ListShowsOwnVehiclesWithDueDatesAndHistory) {
@@ -217,15 +241,77 @@ TEST_F(Vehicles, AtMostThreeCodesInTenMinutes) {
     const std::string third = askCode(arjun, kArjunMobile);
     auto fourth = action(arjun, "otp", json::object());
     EXPECT_EQ(fourth.status, 429);
-    EXPECT_EQ(fourth.error(), "Too many codes were asked for. Please wait 10 minutes and try again.");
+    EXPECT_EQ(fourth.error(), kTooManyCodes);
     EXPECT_EQ(smsLines().size(), 3u);
     // Only the newest code counts.
     if (first != third) {
         EXPECT_EQ(action(arjun, "otp/verify", {{"code", first}}).status, 422);
     }
     EXPECT_EQ(action(arjun, "otp/verify", {{"code", third}}).status, 200);
-    // The limit belongs to the number: other numbers still get codes.
-    askCode(priya, "9876543210");
+    // The limit belongs to the account, not to the number: other accounts still get codes (see below).
+    askCode(priya, kPriyaMobile);
+}
+
+TEST_F(Vehicles, AnotherAccountOnTheSameNumberCannotUseUpTheCodes) {
+    Api other(server);
+    registerOnPriyasNumber(other);
+    for (int i = 0; i < 3; ++i) askCode(other, kPriyaMobile);
+    EXPECT_EQ(action(other, "otp", json::object()).error(), kTooManyCodes);
+    // Priya still gets her code and proves her number with it.
+    const std::string code = askCode(priya, kPriyaMobile);
+    EXPECT_EQ(action(priya, "otp/verify", {{"code", code}}).status, 200);
+    EXPECT_EQ(list(priya)["proven"], true);
+}
+
+TEST_F(Vehicles, AtMostTenCodesADay) {
+    for (int i = 1; i <= 10; ++i) {
+        askCode(priya, kPriyaMobile);
+        if (i % 3 == 0) timePasses(11 * 60);  // out of the 10-minute limit
+    }
+    auto eleventh = action(priya, "otp", json::object());
+    EXPECT_EQ(eleventh.status, 429);
+    EXPECT_EQ(eleventh.error(), "Too many codes were asked for today. Please try again tomorrow.");
+    EXPECT_EQ(smsLines().size(), 10u);
+    timePasses(24 * 3600);
+    askCode(priya, kPriyaMobile);
+}
+
+TEST_F(Vehicles, WrongTriesAcrossCodesLockProvingForADay) {
+    // Ten wrong tries over three codes, none of which used up its own five.
+    std::string code;
+    int tries = 0;
+    for (const int wrong : {4, 4, 2}) {
+        code = askCode(priya, kPriyaMobile);
+        for (int i = 0; i < wrong; ++i) {
+            auto r = action(priya, "otp/verify", {{"code", wrongCode(code)}});
+            ++tries;
+            EXPECT_EQ(r.status, tries < 10 ? 422 : 429) << tries;
+            if (tries == 10) {
+                EXPECT_EQ(r.error(), kLockedToday);
+            }
+        }
+    }
+    // Now even the right code is refused, and no new code is sent.
+    auto right = action(priya, "otp/verify", {{"code", code}});
+    EXPECT_EQ(right.status, 429);
+    EXPECT_EQ(right.error(), kLockedToday);
+    timePasses(60 * 60);
+    auto again = action(priya, "otp", json::object());
+    EXPECT_EQ(again.status, 429);
+    EXPECT_EQ(again.error(), kLockedToday);
+    EXPECT_EQ(smsLines().size(), 3u);
+    EXPECT_EQ(list(priya)["proven"], false);
+
+    // The lock is the account's own: another account on the number proves it.
+    Api other(server);
+    registerOnPriyasNumber(other);
+    EXPECT_EQ(action(other, "otp/verify", {{"code", askCode(other, kPriyaMobile)}}).status, 200);
+
+    // A day later Priya can prove her number again.
+    timePasses(24 * 3600);
+    sql("UPDATE mobile_code_locks SET until=until-" + std::to_string(24 * 3600));
+    EXPECT_EQ(action(priya, "otp/verify", {{"code", askCode(priya, kPriyaMobile)}}).status, 200);
+    EXPECT_EQ(list(priya)["proven"], true);
 }
 
 TEST(VehiclesWithoutSms, NoCodesAreOffered) {
