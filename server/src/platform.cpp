@@ -85,7 +85,8 @@ Platform::Platform(Options options) : options_(std::move(options)) {
     if (options_.benchProducts > 0) seedBenchStore(ctx_->db, options_.benchProducts);
     // Also on data folders seeded before these lists existed.
     seedSubscriptions(ctx_->db);
-    seedVehicles(ctx_->db);
+    seedVehicles(ctx_->db, ctx_->secret);
+    upgradeVehicleRecords(ctx_->db, ctx_->secret);
 
     if (options_.tlsPort >= 0) {
         const TlsFiles tls = ensureTlsFiles(options_.data);

@@ -22,9 +22,13 @@ const std::vector<DemoAccount>& demoAccounts();
 bool seedIfEmpty(Db& db, bool fastHash);
 
 // Subscriptions and workshop vehicle records of the demo accounts; each does nothing once its tables
-// have rows. Returns true when it seeded.
+// have rows. Returns true when it seeded. Care-card codes are keyed with the install secret.
 bool seedSubscriptions(Db& db);
-bool seedVehicles(Db& db);
+bool seedVehicles(Db& db, const std::string& secret);
+
+// Brings the vehicle records of data folders from before holding periods and keyed care-card hashes
+// up to date; does nothing on folders that have them.
+void upgradeVehicleRecords(Db& db, const std::string& secret);
 
 // Adds the store "bench-mart" with `products` plain products for load runs; does nothing when it
 // exists. Returns true when it seeded.

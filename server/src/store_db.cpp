@@ -105,18 +105,32 @@ CREATE TABLE IF NOT EXISTS vehicles(
   service_in INTEGER, service_km INTEGER, insurance_in INTEGER, puc_in INTEGER, rc_in INTEGER,
   fitness_in INTEGER, permit_in INTEGER, tax_in INTEGER);
 CREATE INDEX IF NOT EXISTS vehicles_mobile ON vehicles(mobile);
+-- earlier_owner is only read when older data folders get their holding periods.
 CREATE TABLE IF NOT EXISTS vehicle_jobs(
   id INTEGER PRIMARY KEY, vehicle_id INTEGER NOT NULL REFERENCES vehicles(id),
   business_id INTEGER NOT NULL REFERENCES businesses(id), day_in INTEGER NOT NULL, kind TEXT NOT NULL,
   km INTEGER, work TEXT NOT NULL, amount INTEGER, earlier_owner INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS vehicle_jobs_vehicle ON vehicle_jobs(vehicle_id);
+-- hash: HMAC-SHA256 of the care-card code under the install secret.
 CREATE TABLE IF NOT EXISTS vehicle_codes(
   hash TEXT PRIMARY KEY, vehicle_id INTEGER NOT NULL REFERENCES vehicles(id),
   business_id INTEGER NOT NULL REFERENCES businesses(id));
+-- The lists of older data folders; only read when they get their holding periods.
 CREATE TABLE IF NOT EXISTS my_vehicles(
   vehicle_id INTEGER PRIMARY KEY REFERENCES vehicles(id), account_id INTEGER NOT NULL REFERENCES accounts(id),
   pass_on INTEGER NOT NULL DEFAULT 0, added_at INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS my_vehicles_account ON my_vehicles(account_id);
+-- Who held a vehicle when: [from_in, to_in) in days from today, to_in NULL while it lasts. The open
+-- period with an account is that account's My Vehicles entry; account_id NULL is a holder who is not
+-- on the platform (or a workshop customer who has not added it yet). pass_on is the holder's choice
+-- to show the next holders the period's work, dates and km, and stays with the period after removal.
+-- added_at (unix time) orders the list: when the account added it.
+CREATE TABLE IF NOT EXISTS vehicle_holdings(
+  id INTEGER PRIMARY KEY, vehicle_id INTEGER NOT NULL REFERENCES vehicles(id),
+  account_id INTEGER REFERENCES accounts(id), from_in INTEGER NOT NULL, to_in INTEGER,
+  pass_on INTEGER NOT NULL DEFAULT 0, added_at INTEGER);
+CREATE INDEX IF NOT EXISTS vehicle_holdings_vehicle ON vehicle_holdings(vehicle_id);
+CREATE UNIQUE INDEX IF NOT EXISTS vehicle_holdings_open ON vehicle_holdings(vehicle_id) WHERE to_in IS NULL;
+CREATE INDEX IF NOT EXISTS vehicle_holdings_account ON vehicle_holdings(account_id) WHERE to_in IS NULL;
 CREATE TABLE IF NOT EXISTS vehicle_shares(
   id INTEGER PRIMARY KEY, vehicle_id INTEGER NOT NULL REFERENCES vehicles(id),
   account_id INTEGER NOT NULL REFERENCES accounts(id), business_id INTEGER NOT NULL REFERENCES businesses(id),

@@ -1,8 +1,11 @@
 // My Vehicles: the workshops' records of the shopper's vehicles, added by a care-card code or, once the
 // mobile number is proven, from the vehicles held under it; sharing with businesses, pass-on and removal.
 // A vehicle is in at most one account's list, and nothing about a vehicle outside the caller's own list
-// or proven number is ever answered.
+// or proven number is ever answered. Its history is split by holding periods (vehicle_holdings): a holder
+// sees their own periods in full, earlier holders' only where they left pass-on on, and then without
+// bills; shares give businesses no more than the holder's own.
 #include <cctype>
+#include <optional>
 
 #include "calendar.h"
 #include "one_time_codes.h"
@@ -51,15 +54,25 @@ const char* const kVehicleColumns =
     "v.id, v.reg, v.reg_label, v.description, v.kind, v.service_in, v.service_km, v.insurance_in, v.puc_in, "
     "v.rc_in, v.fitness_in, v.permit_in, v.tax_in, v.business_id";
 
-json timelineJson(SQLite::Database& db, std::int64_t vehicleId) {
-    SQLite::Statement q(db,
-                        "SELECT j.day_in, j.kind, b.name, j.earlier_owner, j.km, j.work, j.amount "
-                        "FROM vehicle_jobs j JOIN businesses b ON b.id=j.business_id WHERE j.vehicle_id=? "
-                        "ORDER BY j.day_in DESC, j.id DESC");
+// The holding period `h` a job `j` falls in. Periods count their first day and not their last, so a job
+// on a handover day is the incoming holder's: the day's purchase or transfer starts their period.
+// Adding and removing happen today (0), so a period opened and closed today holds no jobs.
+const char* const kJobPeriod =
+    "JOIN vehicle_holdings h ON h.vehicle_id=j.vehicle_id AND j.day_in>=h.from_in "
+    "AND (h.to_in IS NULL OR j.day_in<h.to_in) ";
+
+json timelineJson(SQLite::Database& db, std::int64_t vehicleId, std::int64_t accountId) {
+    // Jobs of periods whose holder kept pass-on off are left out altogether.
+    SQLite::Statement q(db, std::string("SELECT j.day_in, j.kind, b.name, h.account_id IS ?2, j.km, j.work, j.amount "
+                                        "FROM vehicle_jobs j JOIN businesses b ON b.id=j.business_id ") +
+                                kJobPeriod +
+                                "WHERE j.vehicle_id=?1 AND (h.account_id IS ?2 OR h.pass_on<>0) "
+                                "ORDER BY j.day_in DESC, j.id DESC");
     q.bind(1, vehicleId);
+    q.bind(2, accountId);
     json out = json::array();
     while (q.executeStep()) {
-        const bool earlier = q.getColumn(3).getInt() != 0;
+        const bool earlier = q.getColumn(3).getInt() == 0;
         json e = {{"date", dateFromToday(q.getColumn(0).getInt())},
                   {"kind", q.getColumn(1).getString()},
                   {"provider_name", q.getColumn(2).getString()},
@@ -73,15 +86,17 @@ json timelineJson(SQLite::Database& db, std::int64_t vehicleId) {
     return out;
 }
 
-// The businesses that keep this vehicle's records now: its holder first, then by latest own job.
-json providersJson(Context& ctx, std::int64_t vehicleId, std::int64_t holderId) {
+// The businesses that keep this vehicle's records now: its holder first, then by latest own job. Where
+// earlier holders had it serviced is theirs to keep.
+json providersJson(Context& ctx, std::int64_t vehicleId, std::int64_t holderId, std::int64_t accountId) {
     SQLite::Statement q(ctx.db.conn(),
-                        "SELECT b.slug, b.name, b.book_path FROM businesses b LEFT JOIN vehicle_jobs j "
-                        "ON j.business_id=b.id AND j.vehicle_id=? AND j.earlier_owner=0 "
-                        "WHERE b.id=? OR j.id IS NOT NULL GROUP BY b.id "
-                        "ORDER BY b.id<>? , MAX(j.day_in) DESC, b.id");
+                        std::string("SELECT b.slug, b.name, b.book_path FROM businesses b LEFT JOIN "
+                                    "(SELECT j.business_id AS id, MAX(j.day_in) AS last FROM vehicle_jobs j ") +
+                            kJobPeriod +
+                            "WHERE j.vehicle_id=?1 AND h.account_id=?2 GROUP BY j.business_id) o ON o.id=b.id "
+                            "WHERE b.id=?3 OR o.id IS NOT NULL ORDER BY b.id<>?3, o.last DESC, b.id");
     q.bind(1, vehicleId);
-    q.bind(2, holderId);
+    q.bind(2, accountId);
     q.bind(3, holderId);
     json out = json::array();
     while (q.executeStep())
@@ -120,16 +135,18 @@ json vehicleJson(Context& ctx, SQLite::Statement& v, std::int64_t accountId, boo
             {"desc", v.getColumn(3).getString()},
             {"kind", v.getColumn(4).getString()},
             {"schedule", scheduleJson(v)},
-            {"timeline", timelineJson(db, id)},
-            {"providers", providersJson(ctx, id, v.getColumn(13).getInt64())},
+            {"timeline", timelineJson(db, id, accountId)},
+            {"providers", providersJson(ctx, id, v.getColumn(13).getInt64(), accountId)},
             {"shares", sharesJson(db, id, accountId)},
             {"pass_on", passOn}};
 }
 
+// The account's list: the open holding periods it holds.
+const char* const kOwnHolding = "JOIN vehicle_holdings h ON h.vehicle_id=v.id AND h.to_in IS NULL ";
+
 json ownVehicleJson(Context& ctx, std::int64_t vehicleId, std::int64_t accountId) {
-    SQLite::Statement v(ctx.db.conn(), std::string("SELECT ") + kVehicleColumns +
-                                           ", m.pass_on FROM vehicles v JOIN my_vehicles m ON m.vehicle_id=v.id "
-                                           "WHERE v.id=? AND m.account_id=?");
+    SQLite::Statement v(ctx.db.conn(), std::string("SELECT ") + kVehicleColumns + ", h.pass_on FROM vehicles v " +
+                                           kOwnHolding + "WHERE v.id=? AND h.account_id=?");
     v.bind(1, vehicleId);
     v.bind(2, accountId);
     if (!v.executeStep()) throw ApiError(404, kNotFound);
@@ -138,8 +155,8 @@ json ownVehicleJson(Context& ctx, std::int64_t vehicleId, std::int64_t accountId
 
 // The id of a vehicle in the account's own list; any other registration is simply not found.
 std::int64_t ownVehicleId(SQLite::Database& db, const Account& a, const std::string& reg) {
-    SQLite::Statement q(db, "SELECT v.id FROM vehicles v JOIN my_vehicles m ON m.vehicle_id=v.id "
-                            "WHERE v.reg=? AND m.account_id=?");
+    SQLite::Statement q(db, std::string("SELECT v.id FROM vehicles v ") + kOwnHolding +
+                                "WHERE v.reg=? AND h.account_id=?");
     q.bind(1, reg);
     q.bind(2, a.id);
     if (reg.empty() || !q.executeStep()) throw ApiError(404, kNotFound);
@@ -150,17 +167,36 @@ void addToList(Context& ctx, const Account& a, std::int64_t vehicleId, httplib::
     auto& db = ctx.db.conn();
     {
         WriteTransaction tx(ctx.db);
-        SQLite::Statement owner(db, "SELECT account_id FROM my_vehicles WHERE vehicle_id=?");
-        owner.bind(1, vehicleId);
-        if (owner.executeStep()) {
-            if (owner.getColumn(0).getInt64() == a.id) throw ApiError(409, "This vehicle is already in My Vehicles.");
-            throw ApiError(409, "This vehicle is in another account. Its owner must remove it first.");
+        // The period the account takes on, if it is not a new one from today.
+        std::optional<std::int64_t> period;
+        SQLite::Statement open(db, "SELECT id, account_id FROM vehicle_holdings WHERE vehicle_id=? AND to_in IS NULL");
+        open.bind(1, vehicleId);
+        if (open.executeStep()) {
+            if (!open.getColumn(1).isNull()) {
+                if (open.getColumn(1).getInt64() == a.id) throw ApiError(409, "This vehicle is already in My Vehicles.");
+                throw ApiError(409, "This vehicle is in another account. Its owner must remove it first.");
+            }
+            // Held by the workshop's customer who had not added it yet: the care card or the proven number
+            // shows that this is them, so the period and its history are theirs.
+            period = open.getColumn(0).getInt64();
+        } else {
+            // Periods are appended in order: when the last one is this account's, nobody has held the
+            // vehicle since it was removed, and that period goes on.
+            SQLite::Statement last(db, "SELECT id, account_id FROM vehicle_holdings WHERE vehicle_id=? "
+                                       "ORDER BY id DESC LIMIT 1");
+            last.bind(1, vehicleId);
+            if (last.executeStep() && !last.getColumn(1).isNull() && last.getColumn(1).getInt64() == a.id)
+                period = last.getColumn(0).getInt64();
         }
-        SQLite::Statement ins(db, "INSERT INTO my_vehicles(vehicle_id,account_id,pass_on,added_at) VALUES(?,?,0,?)");
-        ins.bind(1, vehicleId);
-        ins.bind(2, a.id);
-        ins.bind(3, nowUnix());
-        ins.exec();
+        open.reset();
+        SQLite::Statement write(db, period ? "UPDATE vehicle_holdings SET account_id=?, added_at=?, to_in=NULL "
+                                             "WHERE id=?"
+                                           : "INSERT INTO vehicle_holdings(account_id,added_at,vehicle_id,from_in,"
+                                             "pass_on) VALUES(?,?,?,0,0)");
+        write.bind(1, a.id);
+        write.bind(2, nowUnix());
+        write.bind(3, period ? *period : vehicleId);
+        write.exec();
         tx.commit();
     }
     sendJson(res, {{"ok", true}, {"vehicle", ownVehicleJson(ctx, vehicleId, a.id)}});
@@ -169,9 +205,8 @@ void addToList(Context& ctx, const Account& a, std::int64_t vehicleId, httplib::
 void list(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     const Account a = requireAccount(ctx, req);
     auto& db = ctx.db.conn();
-    SQLite::Statement v(db, std::string("SELECT ") + kVehicleColumns +
-                                ", m.pass_on FROM vehicles v JOIN my_vehicles m ON m.vehicle_id=v.id "
-                                "WHERE m.account_id=? ORDER BY m.added_at, v.id");
+    SQLite::Statement v(db, std::string("SELECT ") + kVehicleColumns + ", h.pass_on FROM vehicles v " + kOwnHolding +
+                                "WHERE h.account_id=? ORDER BY h.added_at, h.id");
     v.bind(1, a.id);
     json vehicles = json::array();
     while (v.executeStep()) vehicles.push_back(vehicleJson(ctx, v, a.id, v.getColumn(14).getInt() != 0));
@@ -182,7 +217,8 @@ void list(Context& ctx, const httplib::Request& req, httplib::Response& res) {
         SQLite::Statement f(db,
                             "SELECT v.reg, v.description, v.reg_label, b.name FROM vehicles v "
                             "JOIN businesses b ON b.id=v.business_id WHERE v.mobile=? AND NOT EXISTS "
-                            "(SELECT 1 FROM my_vehicles m WHERE m.vehicle_id=v.id AND m.account_id=?) ORDER BY v.id");
+                            "(SELECT 1 FROM vehicle_holdings h WHERE h.vehicle_id=v.id AND h.to_in IS NULL "
+                            "AND h.account_id=?) ORDER BY v.id");
         f.bind(1, a.phone);
         f.bind(2, a.id);
         while (f.executeStep())
@@ -200,7 +236,7 @@ void addByCode(Context& ctx, const httplib::Request& req, httplib::Response& res
     const std::string code = plainKey(textMember(body, "code", "The code must be text."));
     if (code.empty()) throw ApiError(422, "Paste the link or code from your workshop.");
     SQLite::Statement q(ctx.db.conn(), "SELECT vehicle_id FROM vehicle_codes WHERE hash=?");
-    q.bind(1, tokenHash(code));
+    q.bind(1, careCardHash(ctx.secret, code));
     if (!q.executeStep()) throw ApiError(404, "This link or code is not valid. Check it with your workshop.");
     const std::int64_t vehicleId = q.getColumn(0).getInt64();
     q.reset();
@@ -302,7 +338,9 @@ void passOn(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     const bool on = boolMember(body, "on", "The pass-on choice must be true or false.");
     auto& db = ctx.db.conn();
     WriteTransaction tx(ctx.db);
-    SQLite::Statement up(db, "UPDATE my_vehicles SET pass_on=? WHERE vehicle_id=? AND account_id=?");
+    // Kept with the holding period, so it still counts for the next holders after removal.
+    SQLite::Statement up(db, "UPDATE vehicle_holdings SET pass_on=? WHERE vehicle_id=? AND account_id=? "
+                             "AND to_in IS NULL");
     up.bind(1, on ? 1 : 0);
     up.bind(2, ownVehicleId(db, a, reg));
     up.bind(3, a.id);
@@ -318,9 +356,11 @@ void removeVehicle(Context& ctx, const httplib::Request& req, httplib::Response&
     auto& db = ctx.db.conn();
     WriteTransaction tx(ctx.db);
     const std::int64_t vehicleId = ownVehicleId(db, a, reg);
-    // The owner's shares end with the ownership; the workshops keep their own records.
+    // The holder's shares end with the holding, which closes today with its pass-on choice; the workshops
+    // keep their own records.
     for (const char* sql : {"DELETE FROM vehicle_shares WHERE vehicle_id=? AND account_id=?",
-                            "DELETE FROM my_vehicles WHERE vehicle_id=? AND account_id=?"}) {
+                            "UPDATE vehicle_holdings SET to_in=0 WHERE vehicle_id=? AND account_id=? "
+                            "AND to_in IS NULL"}) {
         SQLite::Statement del(db, sql);
         del.bind(1, vehicleId);
         del.bind(2, a.id);

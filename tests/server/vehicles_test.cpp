@@ -1,12 +1,15 @@
 // My Vehicles: the list, adding by care-card code or by a proven mobile number, one-time code limits,
-// sharing, pass-on and removal, and that nothing leaks about vehicles outside the caller's reach.
+// sharing, pass-on and removal, holding periods (what a vehicle's next holder sees of the earlier ones),
+// and that nothing leaks about vehicles outside the caller's reach.
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "security.h"
 #include "server_process.h"
 
 using namespace talvor::test;
@@ -21,6 +24,13 @@ const char* kBalenoCode = "B4LN7RT9QX";
 const char* kCreta = "MH47AB9012";  // under Arjun's mobile, not in a list
 const char* kArjunMobile = "9820012345";
 const char* kPriyaMobile = "9876543210";
+const char* kI20 = "KA01MQ2290";  // in Lakshmi's list, bought used
+// Every demo vehicle with its care-card code.
+const std::vector<std::pair<const char*, const char*>> kCards = {
+    {"MH12QK4821", "K7QM4XPA2D"}, {"MH12RT7319", "B4LN7RT9QX"}, {"MH02EK5530", "M2EK9ZB5TW"},
+    {"MH47AB9012", "T6WQ3NCR8L"}, {"KA01MQ2290", "F8JX2KQ5RB"}, {"KA04HN7781", "N4VD8HT2KC"},
+    {"TN09BX4521", "G3CR4521YV"}, {"TN10AZ3366", "D7TX3366PE"}, {"TN07CK1209", "V5AP1209RK"},
+    {"TN22DL6060", "Q9PN6S2DWL"}};
 
 const char* kTooManyCodes = "Too many codes were asked for. Please wait 10 minutes and try again.";
 const char* kLockedToday = "Too many wrong codes today. Please try again tomorrow.";
@@ -376,6 +386,198 @@ TEST_F(Vehicles, PassOnAndRemove) {
     ASSERT_EQ(taken.status, 200) << taken.raw;
     EXPECT_EQ(taken.body["vehicle"]["shares"], json::array());
     EXPECT_EQ(taken.body["vehicle"]["pass_on"], false);
+}
+
+// What a timeline shows, counted: entries, those marked as an earlier owner's, and those with a bill.
+struct Seen {
+    size_t entries = 0, earlier = 0, amounts = 0;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+    return out << s.entries << " entries, " << s.earlier << " earlier, " << s.amounts << " with amounts";
+}
+
+Seen seen(const json& vehicle) {
+    Seen s;
+    for (const auto& e : vehicle["timeline"]) {
+        ++s.entries;
+        s.earlier += e["earlier_owner"] == true;
+        s.amounts += e.contains("amount");
+        if (e["earlier_owner"] == true) {
+            // Work, dates and km with the workshop, and nothing else of the earlier holder.
+            std::set<std::string> keys;
+            for (const auto& [k, _] : e.items()) keys.insert(k);
+            EXPECT_EQ(keys, (std::set<std::string>{"date", "kind", "provider_name", "earlier_owner", "km", "work"}))
+                << e.dump();
+        }
+    }
+    return s;
+}
+
+std::set<std::string> storedCardHashes(const ServerProcess& server) {
+    SQLite::Database db((server.dataDir() / "data" / "talvor.db").string(), SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT hash FROM vehicle_codes");
+    std::set<std::string> out;
+    while (q.executeStep()) out.insert(q.getColumn(0).getString());
+    return out;
+}
+
+void expectNoPlainCardHashes(const ServerProcess& server) {
+    const auto stored = storedCardHashes(server);
+    EXPECT_EQ(stored.size(), kCards.size());
+    for (const auto& [reg, code] : kCards) EXPECT_EQ(stored.count(talvor::tokenHash(code)), 0u) << code;
+}
+
+json listed(Api& api, const std::string& reg) {
+    const Reply r = api.get(kVehicles);
+    for (const auto& v : r.body["vehicles"])
+        if (v["reg"] == reg) return v;
+    return nullptr;
+}
+
+Reply addByCard(Api& api, const std::string& code) {
+    return api.post(std::string(kVehicles) + "/link", {{"code", code}});
+}
+
+Reply removeVehicle(Api& api, const std::string& reg, bool passOn) {
+    EXPECT_EQ(api.post(std::string(kVehicles) + "/pass-on", {{"reg", reg}, {"on", passOn}}).status, 200);
+    return api.post(std::string(kVehicles) + "/remove", {{"reg", reg}});
+}
+
+// Priya's Activa has six jobs of hers, five with a bill; she removes it and Arjun, in another store,
+// adds it by its care card.
+TEST(VehicleHoldings, NextHolderSeesEarlierHistoryOnlyAsPassedOn) {
+    struct Case {
+        const char* what;
+        bool handedOver;
+        bool passOn;
+        Seen want;
+    };
+    const std::vector<Case> cases = {
+        {"the holder's own history", false, false, {6, 0, 5}},
+        {"earlier holder with pass-on off", true, false, {0, 0, 0}},
+        {"earlier holder with pass-on on", true, true, {6, 6, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerProcess server;
+        Api priya(server), arjun(server);
+        priya.signIn(kGrocery, kGroceryLogin);
+        arjun.signIn(kElectronics, kElectronicsLogin);
+        json v = listed(priya, kActiva);
+        if (c.handedOver) {
+            ASSERT_EQ(removeVehicle(priya, kActiva, c.passOn).status, 200);
+            auto added = addByCard(arjun, kActivaCode);
+            ASSERT_EQ(added.status, 200) << added.raw;
+            v = listed(arjun, kActiva);
+            EXPECT_EQ(added.body["vehicle"], v);
+            EXPECT_EQ(v["pass_on"], false);  // the new holder's own choice
+            // Not where the earlier holder had it serviced either: only the workshop that holds its record.
+            std::vector<std::string> providers;
+            for (const auto& p : v["providers"]) providers.push_back(p["slug"]);
+            EXPECT_EQ(providers, std::vector<std::string>{"sri-ganesh-two-wheelers"});
+            EXPECT_EQ(v.dump().find(kPriyaMobile), std::string::npos);
+            EXPECT_EQ(v.dump().find("Priya"), std::string::npos);
+        }
+        ASSERT_TRUE(v.is_object());
+        EXPECT_EQ(seen(v), c.want);
+    }
+}
+
+TEST_F(Vehicles, HoldingPeriodsAcrossRemovalsAndReAdds) {
+    const Seen own{6, 0, 5};
+    // Removed and added again with nobody in between: the same period goes on, with its choice.
+    ASSERT_EQ(removeVehicle(priya, kActiva, true).status, 200);
+    auto back = addByCard(priya, kActivaCode);
+    ASSERT_EQ(back.status, 200) << back.raw;
+    EXPECT_EQ(seen(back.body["vehicle"]), own);
+    EXPECT_EQ(back.body["vehicle"]["pass_on"], true);
+
+    // The choice made before removing still holds for the next holder.
+    ASSERT_EQ(action(priya, "remove", {{"reg", kActiva}}).status, 200);
+    ASSERT_EQ(addByCard(arjun, kActivaCode).status, 200);
+    EXPECT_EQ(seen(vehicle(arjun, kActiva)), (Seen{6, 6, 0}));
+
+    // Back to Priya after Arjun: a new period of hers, and her own earlier bills are still hers.
+    ASSERT_EQ(removeVehicle(arjun, kActiva, false).status, 200);
+    ASSERT_EQ(addByCard(priya, kActivaCode).status, 200);
+    const json v = vehicle(priya, kActiva);
+    EXPECT_EQ(seen(v), own);
+    EXPECT_EQ(v["pass_on"], false);
+}
+
+// Care cards are kept keyed with the install secret, and a vehicle held by a workshop under Priya's
+// number comes with its history as her own when she adds it by its card.
+TEST_F(Vehicles, CareCardsAreStoredKeyedAndAddTheWorkshopsCustomerHistory) {
+    auto added = addByCard(priya, kBalenoCode);
+    ASSERT_EQ(added.status, 200) << added.raw;
+    EXPECT_EQ(seen(added.body["vehicle"]), (Seen{5, 0, 5}));
+
+    expectNoPlainCardHashes(server);
+}
+
+// A data folder from before holding periods: lists in my_vehicles, the earlier owner as a flag on jobs,
+// care cards as plain SHA-256, and Priya's Activa removed, which dropped her choice.
+TEST(VehicleHoldings, OlderDataFolderGetsItsPeriods) {
+    ServerProcess server;
+    ASSERT_EQ(server.terminate(), 0);
+    const std::string file = (server.dataDir() / "data" / "talvor.db").string();
+    {
+        SQLite::Database old(file, SQLite::OPEN_READWRITE);
+        old.exec("INSERT INTO my_vehicles(vehicle_id,account_id,pass_on,added_at) SELECT vehicle_id, account_id, "
+                 "pass_on, added_at FROM vehicle_holdings WHERE to_in IS NULL AND account_id IS NOT NULL");
+        old.exec("UPDATE vehicle_jobs SET earlier_owner=1 WHERE EXISTS (SELECT 1 FROM vehicle_holdings h WHERE "
+                 "h.vehicle_id=vehicle_jobs.vehicle_id AND h.to_in IS NOT NULL AND day_in>=h.from_in "
+                 "AND day_in<h.to_in)");
+        ASSERT_EQ(old.execAndGet("SELECT COUNT(*) FROM vehicle_jobs WHERE earlier_owner=1").getInt(), 3);
+        old.exec("DROP TABLE vehicle_holdings");
+        SQLite::Statement removed(old, "DELETE FROM my_vehicles WHERE vehicle_id=(SELECT id FROM vehicles WHERE reg=?)");
+        removed.bind(1, kActiva);
+        ASSERT_EQ(removed.exec(), 1);
+        for (const auto& [reg, code] : kCards) {
+            SQLite::Statement up(old, "UPDATE vehicle_codes SET hash=? WHERE vehicle_id="
+                                      "(SELECT id FROM vehicles WHERE reg=?)");
+            up.bind(1, talvor::tokenHash(code));
+            up.bind(2, reg);
+            ASSERT_EQ(up.exec(), 1) << reg;
+        }
+    }
+    server.restart();
+    expectNoPlainCardHashes(server);
+
+    Api priya(server), arjun(server), lakshmi(server);
+    priya.signIn(kGrocery, kGroceryLogin);
+    arjun.signIn(kElectronics, kElectronicsLogin);
+    lakshmi.signIn("sanjeevani-pharmacy", "lakshmi.iyer@example.com");
+    EXPECT_EQ(seen(listed(lakshmi, kI20)), (Seen{6, 3, 3}));
+    const json enfield = listed(arjun, "MH02EK5530");
+    EXPECT_EQ(enfield["pass_on"], true);
+    EXPECT_EQ(seen(enfield), (Seen{5, 0, 4}));
+    EXPECT_EQ(priya.get(kVehicles).body["vehicles"], json::array());
+    auto baleno = addByCard(priya, kBalenoCode);
+    ASSERT_EQ(baleno.status, 200) << baleno.raw;
+    EXPECT_EQ(seen(baleno.body["vehicle"]), (Seen{5, 0, 5}));
+    // The removed Activa's period is still Priya's, kept private.
+    auto activa = addByCard(priya, kActivaCode);
+    ASSERT_EQ(activa.status, 200) << activa.raw;
+    EXPECT_EQ(seen(activa.body["vehicle"]), (Seen{6, 0, 5}));
+    ASSERT_EQ(priya.post(std::string(kVehicles) + "/remove", {{"reg", kActiva}}).status, 200);
+    activa = addByCard(arjun, kActivaCode);
+    ASSERT_EQ(activa.status, 200) << activa.raw;
+    EXPECT_EQ(seen(activa.body["vehicle"]), Seen{});
+
+    // Starting again changes nothing more.
+    const auto periods = [&] {
+        SQLite::Database db(file, SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT COUNT(*) FROM vehicle_holdings").getInt();
+    };
+    const int before = periods();
+    server.restart();
+    EXPECT_EQ(periods(), before);
+    Api arjunAgain(server);
+    arjunAgain.signIn(kElectronics, kElectronicsLogin);
+    EXPECT_EQ(seen(listed(arjunAgain, kActiva)), Seen{});
 }
 
 TEST(VehiclesSignIn, AccountListsNeedSignIn) {
