@@ -1,6 +1,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -47,12 +49,16 @@ int main(int argc, char** argv) {
         else
             std::cout << platform.address() << "\n" << platform.tlsAddress() << std::endl;
 
+        std::atomic<bool> served{false};
         std::thread waiter([&] {
             int sig = 0;
             sigwait(&stopSignals, &sig);
-            platform.stop();
+            // A signal right after start can come before run() listens, when stop() would be lost.
+            while (!served && !platform.running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!served) platform.stop();
         });
         const bool ok = platform.run();
+        served = true;
         // Serving ended on its own: wake the waiter so it can be joined.
         pthread_kill(waiter.native_handle(), SIGTERM);
         waiter.join();

@@ -212,6 +212,10 @@ bool Platform::run() {
     return ok && tlsOk;
 }
 
+bool Platform::running() const {
+    return server_.is_running() && (!tlsServer_ || tlsServer_->is_running());
+}
+
 void Platform::stop() {
     server_.stop();
     if (tlsServer_) tlsServer_->stop();

@@ -40,7 +40,9 @@ public:
     int bind();
     // Serves until stop(); returns false when serving failed.
     bool run();
+    // Does nothing until run() has started serving: a stop that may come early waits for running().
     void stop();
+    bool running() const;
     std::string address() const;
     // The HTTPS address when --tls-port was given, else empty.
     std::string tlsAddress() const;

@@ -124,6 +124,14 @@ TEST(Robustness, RestartKeepsDataAndStopsCleanly) {
     EXPECT_EQ(second.terminate(), 0);
 }
 
+TEST(Robustness, StopsWhenToldRightAfterStarting) {
+    // A stop signal can arrive before the server listens; it must still end the server.
+    for (int i = 0; i < 20; ++i) {
+        ServerProcess server;
+        ASSERT_TRUE(server.terminateWithin(std::chrono::seconds(5))) << "start " << i << " ignored its stop";
+    }
+}
+
 TEST(Robustness, CommandLine) {
     auto run = [](const std::string& args, std::string& out) {
         FILE* p = popen((std::string(TALVOR_PLATFORM_BIN) + " " + args + " 2>&1").c_str(), "r");

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace talvor::test {
 
@@ -100,6 +101,21 @@ int ServerProcess::terminate() {
     waitpid(pid_, &status, 0);
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool ServerProcess::terminateWithin(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return true;
+    ::kill(pid_, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill();
+    return false;
 }
 
 ServerProcess::~ServerProcess() { terminate(); }

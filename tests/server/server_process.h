@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -39,6 +40,8 @@ public:
     const std::filesystem::path& dataDir() const { return data_.path(); }
     // Sends SIGTERM and returns the exit status (or -1 when it did not exit normally).
     int terminate();
+    // SIGTERM, then waits at most `limit` for the exit; false (and SIGKILL) when it did not come.
+    bool terminateWithin(std::chrono::milliseconds limit);
     // SIGKILL: the process ends wherever it is, as in a crash or power-off of the program.
     void kill();
     // Starts it again with the same options on the same data folder (after kill or terminate).
