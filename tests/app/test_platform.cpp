@@ -1,4 +1,5 @@
 #include "platform/preferences.h"
+#include "platform/script_command.h"
 #include "platform/url_launcher.h"
 #include "test_env.h"
 
@@ -13,10 +14,10 @@ private slots:
     {
         TestEnv env;
         QVERIFY(!Preferences::text("shop.store"));
-        QVERIFY(Preferences::setText("shop.store", R"({"slug":"veg"})"));
+        QVERIFY(Preferences::setText("shop.store", "{\"slug\":\"veg\"}"));
         QVERIFY(Preferences::setInteger("velk.update.tried", 491562));
         QVERIFY(Preferences::setText("shop.me.veg", "{}"));
-        QCOMPARE(*Preferences::text("shop.store"), R"({"slug":"veg"})");
+        QCOMPARE(*Preferences::text("shop.store"), "{\"slug\":\"veg\"}");
         QCOMPARE(*Preferences::integer("velk.update.tried"), 491562);
         QVERIFY(!Preferences::integer("shop.store"));
         QStringList keys = Preferences::keys();
@@ -46,6 +47,37 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, opens);
         QCOMPARE(UrlLauncher::isSafeServerLink(url), opens);
+    }
+
+    // PowerShell by its full path, and a command line Windows splits back into the same arguments.
+    void applyScriptCommand_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("plain") << "C:\\Users\\asha\\AppData\\Local\\Temp\\velk_updates\\apply.ps1"
+                               << "\"C:\\Users\\asha\\AppData\\Local\\Temp\\velk_updates\\apply.ps1\"";
+        QTest::newRow("spaces") << "C:\\Users\\Asha Rao\\apply.ps1" << "\"C:\\Users\\Asha Rao\\apply.ps1\"";
+        QTest::newRow("trailing backslash") << "C:\\dir\\" << "\"C:\\dir\\\\\"";
+        QTest::newRow("quote") << "a\"b" << "\"a\\\"b\"";
+        QTest::newRow("backslashes before a quote") << "a\\\\\"b" << "\"a\\\\\\\\\\\"b\"";
+        QTest::newRow("empty") << "" << "\"\"";
+    }
+    void applyScriptCommand()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, quoted);
+        QCOMPARE(QString::fromStdWString(quoteArgument(script.toStdWString())), quoted);
+        const std::wstring program = powerShellPath(L"C:\\Windows\\system32");
+        QCOMPARE(QString::fromStdWString(program), "C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe");
+        QCOMPARE(QString::fromStdWString(powerShellCommandLine(program, script.toStdWString())),
+                 "\"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe\" -NoProfile -ExecutionPolicy Bypass "
+                 "-WindowStyle Hidden -File " + quoted);
+    }
+
+    void powerShellUnderTheSystemFolder()
+    {
+        QCOMPARE(QString::fromStdWString(powerShellPath(L"D:\\")), "D:\\WindowsPowerShell\\v1.0\\powershell.exe");
+        QVERIFY(powerShellPath(L"").empty()); // no system folder: nothing to start
     }
 };
 
