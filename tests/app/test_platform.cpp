@@ -1,6 +1,7 @@
 #include "platform/preferences.h"
 #include "platform/script_command.h"
 #include "platform/url_launcher.h"
+#include "shop_app.h"
 #include "test_env.h"
 
 #include <QTest>
@@ -47,6 +48,39 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, opens);
         QCOMPARE(UrlLauncher::isSafeServerLink(url), opens);
+    }
+
+    // A server named on the command line receives the saved sign-ins: only over https, or over
+    // plain http to this computer.
+    void baseUrlOnTheCommandLine_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("https") << "https://platform.example" << true;
+        QTest::newRow("https with port and path") << "https://10.0.0.5:8443/shop" << true;
+        QTest::newRow("https in capitals") << "HTTPS://Platform.Example" << true;
+        QTest::newRow("http loopback") << "http://127.0.0.1:8470" << true;
+        QTest::newRow("http localhost") << "http://localhost:9000" << true;
+        QTest::newRow("http loopback IPv6") << "http://[::1]:9000" << true;
+        QTest::newRow("http other host") << "http://platform.example" << false;
+        QTest::newRow("http private address") << "http://192.168.1.20:8470" << false;
+        QTest::newRow("http lookalike") << "http://127.0.0.1.example.com" << false;
+        QTest::newRow("http lookalike user") << "http://localhost@platform.example" << false;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1" << false;
+        QTest::newRow("no host") << "https://" << false;
+        QTest::newRow("no scheme") << "platform.example" << false;
+        QTest::newRow("garbage") << "not a url at all" << false;
+        QTest::newRow("bad port") << "http://127.0.0.1:99999" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void baseUrlOnTheCommandLine()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, taken);
+        const QString builtIn = LaunchOptions::parse({}).baseUrl;
+        QCOMPARE(LaunchOptions::acceptsBaseUrl(url), taken);
+        QCOMPARE(LaunchOptions::parse({"--base-url", url}).baseUrl, taken ? url : builtIn);
+        QCOMPARE(LaunchOptions::parse({"--base-url=" + url, "--screenshot", "a.png"}).baseUrl, taken ? url : builtIn);
     }
 
     // PowerShell by its full path, and a command line Windows splits back into the same arguments.
