@@ -25,6 +25,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QUrl>
 #include <cstdio>
 
 using namespace std::chrono_literals;
@@ -42,9 +43,15 @@ LaunchOptions LaunchOptions::parse(const QStringList &args)
                 return args.at(++i);
             return std::nullopt;
         };
-        if (auto url = valueOf(QStringLiteral("--base-url")))
-            options.baseUrl = *url;
-        else if (auto file = valueOf(QStringLiteral("--screenshot")))
+        if (auto url = valueOf(QStringLiteral("--base-url"))) {
+            if (acceptsBaseUrl(*url))
+                options.baseUrl = *url;
+            else
+                std::fprintf(stderr,
+                             "Ignoring --base-url %s: only an https address, or http on this computer (127.0.0.1, "
+                             "::1, localhost), may be used instead of %s\n",
+                             qPrintable(*url), TALVOR_BASE_URL);
+        } else if (auto file = valueOf(QStringLiteral("--screenshot")))
             options.screenshot = *file;
         else if (auto ca = valueOf(QStringLiteral("--ca-cert")))
             options.caCert = *ca;
@@ -52,6 +59,17 @@ LaunchOptions LaunchOptions::parse(const QStringList &args)
             options.exitWhenReady = true;
     }
     return options;
+}
+
+bool LaunchOptions::acceptsBaseUrl(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return false;
+    if (url.scheme() == u"https")
+        return true;
+    const QString host = url.host();
+    return url.scheme() == u"http" && (host == u"127.0.0.1" || host == u"::1" || host == u"localhost");
 }
 
 void prepareToolkit()

@@ -14,12 +14,15 @@ class Session;
 // What the command line can change.
 struct LaunchOptions
 {
-    QString baseUrl;    // --base-url URL
+    QString baseUrl;    // TALVOR_BASE_URL, or --base-url URL where acceptsBaseUrl allows it
     QString screenshot; // --screenshot FILE
     QString caCert;     // --ca-cert FILE: an extra certificate authority (development and test servers)
     bool exitWhenReady = false; // --exit-when-ready: start-up figures on stdout, then exit
 
     static LaunchOptions parse(const QStringList &args);
+    // Whether a server given at run time may take the built-in one's place (and receive its sign-ins):
+    // https to any host, plain http only to this computer (a local test server).
+    static bool acceptsBaseUrl(const QString &url);
 };
 
 // The running app: the shared models, the start-up order and the exit request.

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
+#include <algorithm>
 
 #ifdef Q_OS_WIN
 #include "win/win_host.h"
@@ -39,7 +41,10 @@ HostWindow::HostWindow(TalvorAppExitRequest exitRequest) : m_exitRequest(exitReq
 bool HostWindow::create(const QString &title, const QPoint &origin, const QSize &size)
 {
     setTitle(title);
-    setGeometry(QRect(origin, size));
+    resize(size);
+    // The frame, not the client area, starts at the origin: a client area there would put the title
+    // bar above the screen's top edge.
+    setFramePosition(origin);
     setResizeMode(QQuickView::SizeRootObjectToView);
     QWindow::create();
     if (!handle())
@@ -49,6 +54,13 @@ bool HostWindow::create(const QString &title, const QPoint &origin, const QSize 
     winhost::applyTitleBarTheme(reinterpret_cast<void *>(winId()));
     qApp->installNativeEventFilter(new ColourisationFilter(this));
 #endif
+    // The frame's margins are known once the native window exists (where a window manager adds them
+    // later, they count as none here).
+    QScreen *target = QGuiApplication::screenAt(origin);
+    if (!target)
+        target = screen();
+    if (target)
+        setFramePosition(framePlacement(origin, size.grownBy(frameMargins()), target->availableGeometry()));
     // A hidden window draws no frames, so it starts fully transparent and turns opaque at its first frame.
     // (Platforms without a compositor, such as offscreen rendering, have no opacity to set.)
     const bool canFade = QGuiApplication::platformName() != u"offscreen";
@@ -68,6 +80,13 @@ bool HostWindow::create(const QString &title, const QPoint &origin, const QSize 
     show();
     update();
     return true;
+}
+
+QPoint HostWindow::framePlacement(QPoint origin, QSize frame, QRect available)
+{
+    const int x = std::max(available.left(), std::min(origin.x(), available.left() + available.width() - frame.width()));
+    const int y = std::max(available.top(), std::min(origin.y(), available.top() + available.height() - frame.height()));
+    return QPoint(x, y);
 }
 
 bool HostWindow::event(QEvent *event)

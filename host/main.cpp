@@ -12,6 +12,27 @@
 
 namespace {
 
+// One line on stderr, where the starter sees it.
+void printError(const QString &text)
+{
+#ifdef Q_OS_WIN
+    winhost::writeError(reinterpret_cast<const wchar_t *>(text.utf16()));
+#else
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+#endif
+}
+
+#ifdef Q_OS_WIN
+// Whether stderr reaches anyone: a console, or a stream the starter redirected.
+bool s_heard = true;
+
+// Qt writes to stderr only when it sees a console window; a redirected stream counts here too.
+void messageToStderr(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    printError(qFormatLogMessage(type, context, message));
+}
+#endif
+
 QString appLibraryPath()
 {
 #ifdef Q_OS_WIN
@@ -22,9 +43,17 @@ QString appLibraryPath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/") + QLatin1String(file));
 }
 
-int failView()
+int failView(const QString &detail = {})
 {
-    std::fputs("Failed to create view controller.\n", stderr);
+    QString text = QStringLiteral("Failed to create view controller.");
+    if (!detail.isEmpty())
+        text.prepend(detail + u'\n');
+    printError(text);
+#ifdef Q_OS_WIN
+    // Started by double-click there is no console: say it where it is seen.
+    if (!s_heard)
+        winhost::showError(reinterpret_cast<const wchar_t *>(text.utf16()));
+#endif
     return 1;
 }
 
@@ -33,24 +62,26 @@ int failView()
 int main(int argc, char *argv[])
 {
 #ifdef Q_OS_WIN
-    winhost::attachConsole();
+    // Before anything is loaded by name: no library from the current folder or PATH.
+    winhost::restrictLibrarySearch();
+    s_heard = winhost::attachConsole();
+    if (s_heard)
+        qInstallMessageHandler(messageToStderr);
     winhost::ComApartment com;
 #endif
     QGuiApplication application(argc, argv);
 
     HostWindow window;
     if (!window.create(QStringLiteral("TALVOR Shop"), QPoint(10, 10), QSize(1280, 720)))
-        return 1;
+        return failView(QStringLiteral("Could not create the window."));
 
     QLibrary appLibrary(appLibraryPath());
-    if (!appLibrary.load()) {
-        std::fprintf(stderr, "%s\n", qPrintable(appLibrary.errorString()));
-        return failView();
-    }
+    if (!appLibrary.load())
+        return failView(appLibrary.errorString());
     const auto start = reinterpret_cast<TalvorAppStart>(appLibrary.resolve("talvorAppStart"));
     const auto exitRequest = reinterpret_cast<TalvorAppExitRequest>(appLibrary.resolve("talvorAppExitRequest"));
     if (!start || !exitRequest)
-        return failView();
+        return failView(appLibrary.errorString());
     window.setExitRequest(exitRequest);
 
     // Arguments after the program name, in UTF-8 (Qt has already taken its own options out).

@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QPointer>
+#include <QUrl>
 #include <stdexcept>
 
 namespace {
@@ -17,6 +18,45 @@ const QString kTokensKey = QStringLiteral("shop.tokens");
 const QString kUnreachable = QStringLiteral("Could not reach TALVOR — check your internet connection.");
 
 QString meKey(const QString &slug) { return QStringLiteral("shop.me.") + slug; }
+
+// Tokens are kept per server that issued them, {"<base URL>": {"<slug>": "<token>"}}, and only ever
+// sent back to it.
+QString issuerKey(const QString &base)
+{
+    return QUrl(base).adjusted(QUrl::StripTrailingSlash).toString();
+}
+
+// Tokens of the server at `own` from the saved entry, the other servers' entries in `others`.
+// Tokens saved by an earlier version ({"<slug>": "<token>"}) were all issued by the built-in server.
+// `upgraded` tells whether the entry had that earlier form.
+QMap<QString, QString> tokensFor(const QJsonObject &saved, const QString &own, QJsonObject &others,
+                                 bool &upgraded)
+{
+    QJsonObject byIssuer;
+    QJsonObject earlier;
+    for (auto it = saved.begin(); it != saved.end(); ++it) {
+        if (it.value().isObject())
+            byIssuer.insert(issuerKey(it.key()), it.value());
+        else
+            earlier.insert(it.key(), it.value());
+    }
+    upgraded = !earlier.isEmpty();
+    if (upgraded) {
+        const QString builtIn = issuerKey(QStringLiteral(TALVOR_BASE_URL));
+        QJsonObject merged = byIssuer.value(builtIn).toObject();
+        for (auto it = earlier.begin(); it != earlier.end(); ++it) {
+            if (!merged.contains(it.key()))
+                merged.insert(it.key(), it.value());
+        }
+        byIssuer.insert(builtIn, merged);
+    }
+    QMap<QString, QString> tokens;
+    const QJsonObject mine = byIssuer.take(own).toObject();
+    for (auto it = mine.begin(); it != mine.end(); ++it)
+        tokens.insert(it.key(), jsonText(it.value()));
+    others = byIssuer;
+    return tokens;
+}
 
 QJsonObject parseObject(const QString &text)
 {
@@ -80,9 +120,13 @@ QCoro::Task<> Session::init()
             }
         }
         if (secret) {
-            const QJsonObject tokens = parseObject(*secret);
-            for (auto it = tokens.begin(); it != tokens.end(); ++it)
-                m_tokens.insert(it.key(), jsonText(it.value()));
+            bool upgraded = false;
+            m_tokens = tokensFor(parseObject(*secret), issuerKey(m_api->base()), m_otherServersTokens, upgraded);
+            if (upgraded) {
+                co_await saveTokens();
+                if (!self)
+                    co_return;
+            }
         }
         m_api->setToken(m_store && m_tokens.contains(slug()) ? std::optional(m_tokens.value(slug()))
                                                               : std::nullopt);
@@ -231,7 +275,12 @@ QCoro::Task<> Session::saveTokens()
     QJsonObject tokens;
     for (auto it = m_tokens.begin(); it != m_tokens.end(); ++it)
         tokens.insert(it.key(), it.value());
-    co_await SecretStore::instance().write(kTokensKey, compact(tokens));
+    QJsonObject saved = m_otherServersTokens;
+    if (tokens.isEmpty())
+        saved.remove(issuerKey(m_api->base()));
+    else
+        saved.insert(issuerKey(m_api->base()), tokens);
+    co_await SecretStore::instance().write(kTokensKey, compact(saved));
 }
 
 void Session::saveMe(const QString &storeSlug, const QJsonObject &me)

@@ -10,7 +10,8 @@
 
 class Api;
 
-// The chosen store and who is signed in to it; one bearer token per store.
+// The chosen store and who is signed in to it; one bearer token per store, sent only to the server
+// that issued it.
 class Session : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ public:
     const std::optional<QJsonObject> &me() const { return m_me; }
     QJsonObject storeRecord() const { return m_store.value_or(QJsonObject()); }
     QJsonObject meRecord() const { return m_me.value_or(QJsonObject()); }
+    // The tokens of the server this session talks to, by store.
     const QMap<QString, QString> &tokens() const { return m_tokens; }
     QString slug() const;
     QString storeName() const;
@@ -71,6 +73,7 @@ private:
     Api *m_api;
     std::optional<QJsonObject> m_store;
     std::optional<QJsonObject> m_me;
-    QMap<QString, QString> m_tokens;
+    QMap<QString, QString> m_tokens; // issued by the server at m_api's base URL
+    QJsonObject m_otherServersTokens; // kept as saved, never sent
     bool m_loaded = false;
 };

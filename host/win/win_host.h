@@ -3,8 +3,21 @@
 // Windows services of the host, kept free of Qt so they compile on their own.
 namespace winhost {
 
-// Output goes to the console the program was started from; under a debugger without one, a new console opens.
-void attachConsole();
+// Library loads look only beside the program and in System32, never in the current folder or on
+// PATH. Called first thing in main, before anything is loaded by name. False when Windows refused.
+bool restrictLibrarySearch();
+
+// Output goes to the console the program was started from (under a debugger without one, a new
+// console opens): stdout and stderr, both the standard handles and the C runtime's streams, are
+// reopened onto it unless the starter redirected them. True when stderr reaches someone, a console
+// or a redirected stream.
+bool attachConsole();
+
+// One line to the standard error handle: as text to a console, as UTF-8 to a file or pipe.
+void writeError(const wchar_t *text);
+
+// A modal error box, for a failure nobody would otherwise hear of.
+void showError(const wchar_t *text);
 
 // COM for this thread as a single-threaded apartment, for the window's lifetime.
 class ComApartment

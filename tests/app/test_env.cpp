@@ -2,6 +2,7 @@
 
 #include "platform/secret_store.h"
 
+#include <QJsonDocument>
 #include <QSettings>
 
 TestEnv::TestEnv()
@@ -14,3 +15,10 @@ TestEnv::TestEnv()
 }
 
 TestEnv::~TestEnv() { SecretStore::setInstance(std::make_unique<MemorySecretStore>()); }
+
+void TestEnv::saveTokens(const QString &base, const QJsonObject &tokens)
+{
+    const QJsonObject saved{{base, tokens}};
+    m_secrets->values.insert(QStringLiteral("shop.tokens"),
+                             QString::fromUtf8(QJsonDocument(saved).toJson(QJsonDocument::Compact)));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 class MemorySecretStore;
@@ -12,6 +13,8 @@ public:
     TestEnv();
     ~TestEnv();
     MemorySecretStore &secrets() { return *m_secrets; }
+    // Saved sign-ins as the app keeps them: tokens by store slug, for the server at `base`.
+    void saveTokens(const QString &base, const QJsonObject &tokens);
 
 private:
     QTemporaryDir m_dir;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLibrary>
 #include <QProcess>
+#include <QScreen>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -44,6 +45,46 @@ private slots:
         QCOMPARE(code, 0);
         QCOMPARE(asked.size(), 1);
         QVERIFY(!window.isVisible());
+    }
+
+    // The frame starts at the origin and stays on the available area, title bar included.
+    void framePlacement_data()
+    {
+        QTest::addColumn<QPoint>("origin");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("placed");
+        const QRect desk(0, 0, 1920, 1040); // 1080 high, less a task bar
+        QTest::newRow("fits") << QPoint(10, 10) << QSize(1296, 759) << desk << QPoint(10, 10);
+        QTest::newRow("past the right and bottom") << QPoint(900, 500) << QSize(1296, 759) << desk << QPoint(624, 281);
+        QTest::newRow("above and left of the area") << QPoint(-50, -30) << QSize(800, 600) << desk << QPoint(0, 0);
+        QTest::newRow("taller than the area") << QPoint(10, 10) << QSize(1296, 759) << QRect(0, 0, 1366, 728) << QPoint(10, 0);
+        QTest::newRow("task bar on top") << QPoint(10, 10) << QSize(800, 600) << QRect(0, 40, 1920, 1040) << QPoint(10, 40);
+        QTest::newRow("larger than the area") << QPoint(10, 10) << QSize(2000, 1200) << desk << QPoint(0, 0);
+        QTest::newRow("screen left of the primary") << QPoint(-1270, 10) << QSize(800, 600) << QRect(-1280, 0, 1280, 984)
+                                                    << QPoint(-1270, 10);
+    }
+    void framePlacement()
+    {
+        QFETCH(QPoint, origin);
+        QFETCH(QSize, frame);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, placed);
+        QCOMPARE(HostWindow::framePlacement(origin, frame, available), placed);
+    }
+
+    void createdWindowLiesOnTheScreen()
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        HostWindow inside;
+        QVERIFY(inside.create("TALVOR Shop", available.topLeft() + QPoint(10, 10), QSize(200, 100)));
+        QCOMPARE(inside.framePosition(), available.topLeft() + QPoint(10, 10));
+        QCOMPARE(inside.size(), QSize(200, 100));
+
+        HostWindow pastTheCorner;
+        QVERIFY(pastTheCorner.create("TALVOR Shop", available.bottomRight() - QPoint(50, 50), QSize(200, 100)));
+        QVERIFY(available.contains(pastTheCorner.frameGeometry()));
+        QCOMPARE(pastTheCorner.size(), QSize(200, 100));
     }
 
     void screenshotWritesThePngAndExitsWithZero()

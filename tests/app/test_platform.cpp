@@ -1,5 +1,7 @@
 #include "platform/preferences.h"
+#include "platform/script_command.h"
 #include "platform/url_launcher.h"
+#include "shop_app.h"
 #include "test_env.h"
 
 #include <QTest>
@@ -13,10 +15,10 @@ private slots:
     {
         TestEnv env;
         QVERIFY(!Preferences::text("shop.store"));
-        QVERIFY(Preferences::setText("shop.store", R"({"slug":"veg"})"));
+        QVERIFY(Preferences::setText("shop.store", "{\"slug\":\"veg\"}"));
         QVERIFY(Preferences::setInteger("velk.update.tried", 491562));
         QVERIFY(Preferences::setText("shop.me.veg", "{}"));
-        QCOMPARE(*Preferences::text("shop.store"), R"({"slug":"veg"})");
+        QCOMPARE(*Preferences::text("shop.store"), "{\"slug\":\"veg\"}");
         QCOMPARE(*Preferences::integer("velk.update.tried"), 491562);
         QVERIFY(!Preferences::integer("shop.store"));
         QStringList keys = Preferences::keys();
@@ -46,6 +48,70 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, opens);
         QCOMPARE(UrlLauncher::isSafeServerLink(url), opens);
+    }
+
+    // A server named on the command line receives the saved sign-ins: only over https, or over
+    // plain http to this computer.
+    void baseUrlOnTheCommandLine_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("https") << "https://platform.example" << true;
+        QTest::newRow("https with port and path") << "https://10.0.0.5:8443/shop" << true;
+        QTest::newRow("https in capitals") << "HTTPS://Platform.Example" << true;
+        QTest::newRow("http loopback") << "http://127.0.0.1:8470" << true;
+        QTest::newRow("http localhost") << "http://localhost:9000" << true;
+        QTest::newRow("http loopback IPv6") << "http://[::1]:9000" << true;
+        QTest::newRow("http other host") << "http://platform.example" << false;
+        QTest::newRow("http private address") << "http://192.168.1.20:8470" << false;
+        QTest::newRow("http lookalike") << "http://127.0.0.1.example.com" << false;
+        QTest::newRow("http lookalike user") << "http://localhost@platform.example" << false;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1" << false;
+        QTest::newRow("no host") << "https://" << false;
+        QTest::newRow("no scheme") << "platform.example" << false;
+        QTest::newRow("garbage") << "not a url at all" << false;
+        QTest::newRow("bad port") << "http://127.0.0.1:99999" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void baseUrlOnTheCommandLine()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, taken);
+        const QString builtIn = LaunchOptions::parse({}).baseUrl;
+        QCOMPARE(LaunchOptions::acceptsBaseUrl(url), taken);
+        QCOMPARE(LaunchOptions::parse({"--base-url", url}).baseUrl, taken ? url : builtIn);
+        QCOMPARE(LaunchOptions::parse({"--base-url=" + url, "--screenshot", "a.png"}).baseUrl, taken ? url : builtIn);
+    }
+
+    // PowerShell by its full path, and a command line Windows splits back into the same arguments.
+    void applyScriptCommand_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("plain") << "C:\\Users\\asha\\AppData\\Local\\Temp\\velk_updates\\apply.ps1"
+                               << "\"C:\\Users\\asha\\AppData\\Local\\Temp\\velk_updates\\apply.ps1\"";
+        QTest::newRow("spaces") << "C:\\Users\\Asha Rao\\apply.ps1" << "\"C:\\Users\\Asha Rao\\apply.ps1\"";
+        QTest::newRow("trailing backslash") << "C:\\dir\\" << "\"C:\\dir\\\\\"";
+        QTest::newRow("quote") << "a\"b" << "\"a\\\"b\"";
+        QTest::newRow("backslashes before a quote") << "a\\\\\"b" << "\"a\\\\\\\\\\\"b\"";
+        QTest::newRow("empty") << "" << "\"\"";
+    }
+    void applyScriptCommand()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, quoted);
+        QCOMPARE(QString::fromStdWString(quoteArgument(script.toStdWString())), quoted);
+        const std::wstring program = powerShellPath(L"C:\\Windows\\system32");
+        QCOMPARE(QString::fromStdWString(program), "C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe");
+        QCOMPARE(QString::fromStdWString(powerShellCommandLine(program, script.toStdWString())),
+                 "\"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe\" -NoProfile -ExecutionPolicy Bypass "
+                 "-WindowStyle Hidden -File " + quoted);
+    }
+
+    void powerShellUnderTheSystemFolder()
+    {
+        QCOMPARE(QString::fromStdWString(powerShellPath(L"D:\\")), "D:\\WindowsPowerShell\\v1.0\\powershell.exe");
+        QVERIFY(powerShellPath(L"").empty()); // no system folder: nothing to start
     }
 };
 

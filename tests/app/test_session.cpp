@@ -3,6 +3,7 @@
 #include "fake_server.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
+#include "shop_app.h"
 #include "test_env.h"
 
 #include "await_task.h"
@@ -62,7 +63,7 @@ private slots:
         server.on("GET", "/api/v1/shop/me", 200, QJsonObject{{"me", QJsonObject{{"name", "Asha R"}}}});
         Preferences::setText("shop.store", json(storeEntry("veg")));
         Preferences::setText("shop.me.veg", json(kAsha));
-        env.secrets().values.insert("shop.tokens", json({{"veg", "tok-veg"}}));
+        env.saveTokens(server.base(), {{"veg", "tok-veg"}});
 
         Api api(&m_client, server.base());
         Session session(&api);
@@ -78,34 +79,80 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(Preferences::text("shop.me.veg")->toUtf8()).object().value("name"), "Asha R");
     }
 
-    void tokensMoveOutOfThePreferenceStore()
+    // Tokens of an earlier version (in the clear, or in the secret store keyed by store alone) were
+    // issued by the built-in server: they move under its address and go to no other server.
+    void earlierTokensBelongToTheBuiltInServer_data()
     {
-        TestEnv env;
-        FakeServer server;
-        Preferences::setText("shop.store", json(storeEntry("veg")));
-        Preferences::setText("shop.tokens", json({{"veg", "old"}}));
-        Api api(&m_client, server.base());
-        Session session(&api);
-        awaitTask(session.init());
-        QCOMPARE(*api.token(), "old");
-        QVERIFY(!Preferences::text("shop.tokens"));
-        QCOMPARE(env.secrets().values.value("shop.tokens"), json({{"veg", "old"}}));
-        settle(api);
+        QTest::addColumn<bool>("inTheClear");
+        QTest::addColumn<bool>("secretStore");
+        QTest::newRow("secret store") << false << true;
+        QTest::newRow("preference store") << true << true;
+        QTest::newRow("preference store, no secret store") << true << false;
+    }
+    void earlierTokensBelongToTheBuiltInServer()
+    {
+        QFETCH(bool, inTheClear);
+        QFETCH(bool, secretStore);
+        const QString builtIn = LaunchOptions::parse({}).baseUrl;
+        const QString earlier = json({{"veg", "old"}});
+        const QString moved = json({{builtIn, QJsonObject{{"veg", "old"}}}});
+        for (const bool atBuiltIn : {true, false}) {
+            TestEnv env;
+            env.secrets().available = secretStore;
+            FakeServer server;
+            // No store chosen at the built-in address: nothing is sent there, the tokens are only looked at.
+            if (!atBuiltIn)
+                Preferences::setText("shop.store", json(storeEntry("veg")));
+            if (inTheClear)
+                Preferences::setText("shop.tokens", earlier);
+            else
+                env.secrets().values.insert("shop.tokens", earlier);
+            Api api(&m_client, atBuiltIn ? builtIn : server.base());
+            Session session(&api);
+            awaitTask(session.init());
+            QVERIFY(!Preferences::text("shop.tokens"));
+            QCOMPARE(env.secrets().values.value("shop.tokens"), secretStore ? moved : QString());
+            if (atBuiltIn) {
+                QCOMPARE(session.tokens(), (QMap<QString, QString>{{"veg", "old"}}));
+            } else {
+                QVERIFY(session.tokens().isEmpty());
+                QVERIFY(!api.token());
+                settle(api);
+                QCOMPARE(server.requests.size(), 0);
+            }
+        }
     }
 
-    void tokensLeaveTheClearEvenWithoutSecretStore()
+    // Another server's tokens stay saved but are never sent to this one, and survive its sign-ins.
+    void tokensGoOnlyToTheServerThatIssuedThem()
     {
         TestEnv env;
-        env.secrets().available = false;
         FakeServer server;
+        server.on("POST", "/api/v1/shop/login", 200, QJsonObject{{"token", "tok-here"}, {"me", kAsha}});
+        server.on("GET", "/api/v1/shop/me", 200, QJsonObject{{"me", kAsha}});
         Preferences::setText("shop.store", json(storeEntry("veg")));
-        Preferences::setText("shop.tokens", json({{"veg", "old"}}));
+        Preferences::setText("shop.me.veg", json(kAsha));
+        const QJsonObject elsewhere{{"veg", "tok-elsewhere"}};
+        env.saveTokens("https://shop.example", elsewhere);
+
         Api api(&m_client, server.base());
         Session session(&api);
         awaitTask(session.init());
-        QCOMPARE(*api.token(), "old"); // kept for this run
-        QVERIFY(!Preferences::text("shop.tokens"));
+        QVERIFY(!api.token());
+        QVERIFY(!session.signedIn());
         settle(api);
+        QCOMPARE(server.requests.size(), 0);
+
+        QVERIFY(!awaitTask(session.signIn("asha", "pw")));
+        QCOMPARE(*api.token(), "tok-here");
+        const QJsonObject saved = QJsonDocument::fromJson(env.secrets().values.value("shop.tokens").toUtf8()).object();
+        QCOMPARE(saved, (QJsonObject{{"https://shop.example", elsewhere},
+                                     {server.base(), QJsonObject{{"veg", "tok-here"}}}}));
+        for (const FakeServer::Request &request : server.requests)
+            QVERIFY(!request.header("Authorization").contains("tok-elsewhere"));
+
+        awaitTask(session.signOut());
+        QCOMPARE(env.secrets().values.value("shop.tokens"), json({{"https://shop.example", elsewhere}}));
     }
 
     void damagedEntriesRestoreNothingFromThere()
@@ -205,10 +252,11 @@ private slots:
         Preferences::setText("shop.store", json(storeEntry("veg")));
         Preferences::setText("shop.me.veg", json(kAsha));
         Preferences::setText("shop.me.other", json(kAsha));
-        env.secrets().values.insert("shop.tokens", json({{"veg", "tok-veg"}, {"other", "tok-other"}}));
+        const QString base = status ? server.base() : QStringLiteral("http://127.0.0.1:1");
+        env.saveTokens(base, {{"veg", "tok-veg"}, {"other", "tok-other"}});
 
         QNetworkAccessManager client;
-        Api api(&client, status ? server.base() : QStringLiteral("http://127.0.0.1:1"));
+        Api api(&client, base);
         Session session(&api);
         awaitTask(session.init());
         QVERIFY(session.signedIn());

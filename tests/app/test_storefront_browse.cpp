@@ -63,7 +63,7 @@ struct Shop : ShopWorld
             Preferences::setText("shop.store", json({{"slug", "veg"}, {"name", "Veg Mart"}, {"tagline", "Old"}}));
         if (signedIn) {
             Preferences::setText("shop.me.veg", json({{"name", "Asha"}}));
-            env.secrets().values.insert("shop.tokens", json({{"veg", "tok"}}));
+            env.saveTokens(server.base(), {{"veg", "tok"}});
             server.on("GET", "/api/v1/shop/me", 200, QJsonObject{{"me", QJsonObject{{"name", "Asha"}}}});
             server.on("GET", "/api/v1/shop/cart", 200, QJsonObject{{"cart", QJsonObject{{"lines", QJsonArray()}}}});
         }

@@ -520,7 +520,7 @@ class TestWrongShapes : public QObject
         ShopWorld &world = *m_world;
         Preferences::setText("shop.store", R"({"slug":"veg","name":"Veg Mart"})");
         Preferences::setText("shop.me.veg", R"({"name":"Asha"})");
-        world.env.secrets().values.insert("shop.tokens", R"({"veg":"tok"})");
+        world.env.saveTokens(world.server.base(), {{"veg", "tok"}});
         world.server.on("GET", "/api/v1/shop/me", 200, QJsonObject{{"me", kAsha}});
         awaitTask(world.session.init());
         QVERIFY(waitFor([&] { return world.api.pending() == 0; }));
