@@ -32,6 +32,8 @@ QString velkApplyScript(const QString &dest, const QString &exe, qint64 pid, boo
         QStringLiteral("try {"),
         QStringLiteral("  if (Test-Path -LiteralPath $work) { Remove-Item -LiteralPath $work -Recurse -Force }"),
         QStringLiteral("  Expand-Archive -LiteralPath $zip -DestinationPath $work -Force -ErrorAction Stop"),
+        // Expand-Archive makes no links; should one ever appear, robocopy must not copy it.
+        QStringLiteral("  if (Get-ChildItem -LiteralPath $work -Recurse -Force -Attributes ReparsePoint) { throw 'the archive holds a link' }"),
         QStringLiteral("  $src = Get-ChildItem -LiteralPath $work -Directory | Select-Object -First 1"),
         QStringLiteral("  if (-not $src) { throw 'empty update' }"),
         QStringLiteral("  robocopy $src.FullName $dest /E /R:5 /W:1 /NFL /NDL /NJH /NJS /NP | Out-Null"),
@@ -63,6 +65,11 @@ QString velkApplyShellScript(const QString &dest, const QString &exe, qint64 pid
         QStringLiteral("    fail \"an entry of the archive would land outside $work\"; return 1"),
         QStringLiteral("  fi"),
         QStringLiteral("  if ! out=$(unzip -q -o \"$zip\" -d \"$work\" 2>&1); then fail \"unzip failed: $out\"; return 1; fi"),
+        // unzip makes links of entries whose attributes say so, whatever host made them: whatever the
+        // app's check let through, nothing but files and folders reaches the installation.
+        QStringLiteral("  if [ -n \"$(find \"$work\" ! -type f ! -type d | head -n 1)\" ]; then"),
+        QStringLiteral("    rm -rf \"$work\"; fail \"the archive holds an entry that is neither a file nor a folder\"; return 1"),
+        QStringLiteral("  fi"),
         QStringLiteral("  src=$(find \"$work\" -mindepth 1 -maxdepth 1 -type d | head -n 1)"),
         QStringLiteral("  if [ -z \"$src\" ]; then fail \"empty update\"; return 1; fi"),
         QStringLiteral("  if ! out=$(cp -Rf \"$src/.\" \"$dest/\" 2>&1); then fail \"copy failed: $out\"; return 1; fi"),

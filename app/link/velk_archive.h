@@ -10,16 +10,24 @@ struct VelkArchiveCheck
     QString problem; // why not, in English, for the update log
 };
 
+// What an update archive may unpack to: far above a real installation, far below a full disk.
+struct VelkZipLimits
+{
+    qint64 entries = 20000;
+    qint64 bytes = qint64(1) << 30; // uncompressed, all entries together
+};
+
 // SHA-256 of the file, or empty when it cannot be read. Reads the whole file: run it off the UI thread.
 QByteArray velkFileDigest(const QString &path);
 
-// The archive has `sha256` as its digest and is a ZIP whose every entry stays inside the folder it is
-// unpacked into (no absolute path, drive letter, backslash, ".." part or link).
-// Reads the whole file: run it off the UI thread.
+// The archive has `sha256` as its digest and passes velkCheckZip.
+// Reads and unpacks the whole file in memory: run it off the UI thread.
 VelkArchiveCheck velkCheckArchive(const QString &path, const QByteArray &sha256);
 
-// The entry names of a ZIP's central directory; false when it is no readable ZIP.
-bool velkZipEntries(const QByteArray &zip, QList<QByteArray> *names, QList<bool> *links);
+// The ZIP's every entry, as any of our readers and the apply scripts' extractors see it, is a regular
+// file or a folder whose name stays inside the folder it is unpacked into; the readers agree on the
+// entries; there are at most `limits.entries` of them and they unpack to at most `limits.bytes`.
+VelkArchiveCheck velkCheckZip(const QByteArray &zip, const VelkZipLimits &limits = {});
 
 // Whether one entry name unpacks inside the target folder.
 bool velkZipEntrySafe(const QByteArray &name);

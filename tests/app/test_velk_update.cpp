@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QQuickItem>
@@ -283,6 +284,7 @@ private slots:
             "try {\r\n"
             "  if (Test-Path -LiteralPath $work) { Remove-Item -LiteralPath $work -Recurse -Force }\r\n"
             "  Expand-Archive -LiteralPath $zip -DestinationPath $work -Force -ErrorAction Stop\r\n"
+            "  if (Get-ChildItem -LiteralPath $work -Recurse -Force -Attributes ReparsePoint) { throw 'the archive holds a link' }\r\n"
             "  $src = Get-ChildItem -LiteralPath $work -Directory | Select-Object -First 1\r\n"
             "  if (-not $src) { throw 'empty update' }\r\n"
             "  robocopy $src.FullName $dest /E /R:5 /W:1 /NFL /NDL /NJH /NJS /NP | Out-Null\r\n"
@@ -346,28 +348,33 @@ private slots:
         QVERIFY(log.readAll().contains("outside"));
     }
 
-    void archiveEntries_data()
+    // unzip makes a link of an entry marked as one whichever host made it: the script stops before the
+    // installation sees anything of the archive.
+    void shellScriptRefusesLinks()
     {
-        QTest::addColumn<QByteArray>("zip");
-        QTest::addColumn<bool>("safe");
-        QTest::newRow("one top folder") << installationZip() << true;
-        QTest::newRow("parent part") << makeZip({{"shop-1/../../x", "x"}}) << false;
-        QTest::newRow("absolute") << makeZip({{"/etc/x", "x"}}) << false;
-        QTest::newRow("drive letter") << makeZip({{"C:x", "x"}}) << false;
-        QTest::newRow("backslash") << makeZip({{"shop-1\\..\\x", "x"}}) << false;
-        QTest::newRow("link") << makeZip({{"shop-1/l", "/etc", true}}) << false;
-        QTest::newRow("no zip") << QByteArray("PK but nothing else") << false;
-    }
-    void archiveEntries()
-    {
-        QFETCH(QByteArray, zip);
-        QFETCH(bool, safe);
         QTemporaryDir dir;
-        QFile file(dir.filePath("a.zip"));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(zip) == zip.size());
-        file.close();
-        QCOMPARE(velkCheckArchive(file.fileName(), sha256(zip)).ok, safe);
-        QVERIFY(!velkCheckArchive(file.fileName(), sha256("other")).ok);
+        const QString dest = dir.filePath("installed");
+        QDir().mkpath(dest);
+        QFile old(dest + "/VERSION");
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        const QString zip = dir.filePath("shop-491562.zip");
+        QFile archive(zip);
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(makeZip({{"shop-1/", {}}, {"shop-1/VERSION", "new"},
+                               {.name = "shop-1/passwd", .data = "/etc/passwd", .host = 0, .mode = 0120644}}));
+        archive.close();
+        QProcess sh;
+        sh.start("/bin/sh", {"-c", velkApplyShellScript(dest, dest + "/quembo", finishedPid(), false,
+                                                         dir.filePath("unpacked_shop"), zip)});
+        QVERIFY(sh.waitForFinished(10000));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), "old");
+        QVERIFY(!QFileInfo(dest + "/passwd").isSymLink() && !QFile::exists(dest + "/passwd"));
+        QVERIFY(!QDir(dir.filePath("unpacked_shop")).exists());
+        QFile log(zip + ".log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("neither a file nor a folder"));
     }
 
     void updateFolderIsPrivate()

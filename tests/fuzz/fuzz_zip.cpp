@@ -1,20 +1,14 @@
-// A downloaded update archive's central directory and each entry name in it.
-#include <QList>
-
+// A downloaded update archive through every reader of the check, and each entry name rule.
 #include "qt_fuzz.h"
 #include "link/velk_archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray zip = fuzzBytes(data, size);
-    QList<QByteArray> names;
-    QList<bool> links;
-    if (velkZipEntries(zip, &names, &links)) {
-        if (names.size() != links.size())
-            __builtin_trap();
-        for (const QByteArray &name : names)
-            (void)velkZipEntrySafe(name);
-    }
+    // Small limits keep each run short; the readers are the same.
+    const VelkArchiveCheck check = velkCheckZip(zip, {64, 16 << 20});
+    if (check.ok != check.problem.isEmpty())
+        __builtin_trap();
     (void)velkZipEntrySafe(zip);
     return 0;
 }
