@@ -6,10 +6,19 @@
 #  - TGZ (Linux): the same folder as a tarball, to unpack and run where the Qt libraries are installed.
 #  - DEB (Linux): the system installation of host/CMakeLists.txt (lib/talvor-shop/, a quembo link in
 #    bin/, the desktop entry and the icon).
+# The archives are what the self-update installs, and a system folder is updated by apt instead: a
+# build with TALVOR_SELF_UPDATE makes the archives, a build without it the Debian package (so
+# scripts/package configures two builds).
 # The folder of the archives is its own component, so it never mixes with the system layout.
 # Installed, neither needs a library search path of its own: on Linux every library comes from the
 # system, on Windows it lies beside the program.
 set_target_properties(quembo app PROPERTIES INSTALL_RPATH "")
+# The app's option (on unless configured off); packaging_generators.cmake reads it too.
+if(DEFINED TALVOR_SELF_UPDATE AND NOT TALVOR_SELF_UPDATE)
+    set(CPACK_TALVOR_SELF_UPDATE OFF)
+else()
+    set(CPACK_TALVOR_SELF_UPDATE ON)
+endif()
 install(TARGETS quembo RUNTIME DESTINATION . COMPONENT update EXCLUDE_FROM_ALL)
 install(TARGETS app
     LIBRARY DESTINATION data COMPONENT update EXCLUDE_FROM_ALL
@@ -70,7 +79,11 @@ if(WIN32)
     set(CPACK_GENERATOR ZIP)
 else()
     set(TALVOR_ARCHIVE_PLATFORM linux)
-    set(CPACK_GENERATOR ZIP TGZ DEB)
+    if(CPACK_TALVOR_SELF_UPDATE)
+        set(CPACK_GENERATOR ZIP TGZ)
+    else()
+        set(CPACK_GENERATOR DEB)
+    endif()
     # A command on the PATH for the program that lives with its app library in lib/talvor-shop/
     # (the host finds data/ beside its real path, so a link is enough).
     install(CODE "
@@ -144,12 +157,31 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://talvor.example/shop")
 set(CPACK_PACKAGE_DESCRIPTION "Choose a store, browse and search its catalogue, keep a cart and hand
 over to the store's checkout; follow orders, returns, the wishlist and
 subscriptions, in English or one of sixteen Indian languages.")
-# The libraries come from dpkg-shlibdeps; the QML modules the views import are loaded at run time.
+# Debian 12 package names. The linked libraries also come from dpkg-shlibdeps; the rest is loaded at
+# run time: the QML modules the views import (and Qt.labs.folderlistmodel, which the non-native file
+# dialog imports), the SVG image plugin (in libqt6svg6), the platform plugins (only recommended by
+# libqt6gui6) and libsecret, which QtKeychain opens to reach the Secret Service. Checked by the
+# package.deb-depends test and scripts/check-deb.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qml6-module-qtquick, qml6-module-qtquick-controls, \
-qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, \
-qml6-module-qtquick-dialogs, qml6-module-qtquick-shapes, qml6-module-qtmultimedia, \
-qml6-module-qtqml-workerscript, qt6-svg-plugins, unzip")
+set(TALVOR_DEB_DEPENDS
+    qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+    qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+    qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs
+    qml6-module-qt-labs-folderlistmodel qml6-module-qtquick-shapes qml6-module-qtmultimedia
+    libqt6svg6 qt6-qpa-plugins
+    libqt6keychain1 libsecret-1-0 libqcoro6core0 libqcoro6network0 libqcoro6qml0)
+list(JOIN TALVOR_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# Indian scripts and colour emoji in the app's font family (Noto Sans), when the desktop lacks them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-color-emoji")
+if(NOT WIN32)
+    # Whether this Debian can install what the package asks for: seconds, where building it takes minutes.
+    file(WRITE ${CMAKE_BINARY_DIR}/debian/relations "Depends: ${CPACK_DEBIAN_PACKAGE_DEPENDS}
+Recommends: ${CPACK_DEBIAN_PACKAGE_RECOMMENDS}
+")
+    add_test(NAME package.deb-depends
+        COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-deb --relations ${CMAKE_BINARY_DIR}/debian/relations)
+    set_tests_properties(package.deb-depends PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()
 # The desktop entry names the program by its installed path: the package installs where the build
 # was configured to (scripts/package configures /usr). Archives install at their top folder.
 set(CPACK_TALVOR_DEB_PREFIX "${CMAKE_INSTALL_PREFIX}")

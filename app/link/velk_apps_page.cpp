@@ -159,13 +159,25 @@ QCoro::Task<> VelkAppsPageState::doConnect(QMap<QString, QString> profile)
     QPointer<VelkAppsPageState> self(this);
     m_connecting = true;
     emit changed();
-    const int others = co_await shareVelkProfile(profile);
+    const VelkProfileShare shared = co_await shareVelkProfile(profile);
     if (!self)
         co_return;
     m_connecting = false;
     emit changed();
-    Notices::instance()->show(others < 1 ? rt(QStringLiteral("No other TALVOR app to connect yet."))
-                                         : rt(QStringLiteral("Connected — your other TALVOR apps now have these details.")));
+    QString text;
+    switch (shared.outcome) {
+    case VelkProfileShare::Written:
+        text = shared.others < 1 ? rt(QStringLiteral("No other TALVOR app to connect yet."))
+                                 : rt(QStringLiteral("Connected — your other TALVOR apps now have these details."));
+        break;
+    case VelkProfileShare::Unreadable:
+        text = rt(QStringLiteral("Not connected — the details your TALVOR apps share could not be read, so they were left as they are."));
+        break;
+    case VelkProfileShare::NotWritten:
+        text = rt(QStringLiteral("Not connected — the details could not be saved on this device."));
+        break;
+    }
+    Notices::instance()->show(text);
 }
 
 void VelkAppsPageState::updateSelf(QQuickItem *place)

@@ -67,10 +67,12 @@ bool isDeviceName(const QString &part)
 // One file: fetched, checked, and written under its final name in one step.
 QCoro::Task<bool> storeFile(QString base, QString folder, QString name, QJsonObject entry)
 {
-    const VelkReply reply = co_await velkGet(QUrl(base + u'/' + jsonText(entry.value(u"path"))), 90s);
-    if (!reply.ok())
+    // The manifest announces each file's size: a body that runs past it is refused as it arrives.
+    const qint64 bytes = toWhole(entry.value(u"bytes"));
+    if (bytes <= 0)
         co_return false;
-    if (reply.body.size() != toWhole(entry.value(u"bytes")))
+    const VelkReply reply = co_await velkGet(QUrl(base + u'/' + jsonText(entry.value(u"path"))), 90s, bytes);
+    if (!reply.ok() || reply.body.size() != bytes)
         co_return false;
     QJsonParseError error;
     QJsonDocument::fromJson(reply.body, &error);
@@ -155,7 +157,8 @@ QCoro::Task<int> VelkContent::refresh()
     if (!api)
         co_return 0;
     const QString base = api->base() + QStringLiteral("/static/app-content/shop");
-    const VelkReply reply = co_await velkGet(QUrl(base + QStringLiteral("/manifest.json?t=") + velkMinuteStamp()), 20s);
+    const VelkReply reply = co_await velkGet(QUrl(base + QStringLiteral("/manifest.json?t=") + velkMinuteStamp()), 20s,
+                                             kVelkDocumentMax);
     if (!reply.ok() || generation != m_generation)
         co_return 0;
     const std::optional<QString> text = velkUtf8(reply.body);

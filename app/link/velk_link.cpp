@@ -28,6 +28,37 @@ QByteArray jsonString(const QString &text)
     return array.mid(1, array.size() - 2);
 }
 
+// A profile is a few hundred bytes; anything far larger is not one.
+constexpr qint64 kProfileMax = 1 << 20;
+
+// The members of the profile file; none when a file is there but cannot be read as a profile. A
+// missing or empty file is an empty profile.
+std::optional<QMap<QString, QString>> readProfile(const QString &path)
+{
+    QMap<QString, QString> profile;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return profile;
+    if (info.size() > kProfileMax)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(kProfileMax + 1);
+    if (bytes.size() > kProfileMax || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    if (bytes.isEmpty())
+        return profile;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        profile.insert(it.key(), jsonText(it.value()));
+    return profile;
+}
+
 } // namespace
 
 std::optional<QString> windowsFile()
@@ -53,26 +84,13 @@ const QStringList &velkProfileKeys()
 
 QCoro::Task<QMap<QString, QString>> loadVelkProfile()
 {
-    QMap<QString, QString> profile;
     const std::optional<QString> path = windowsFile();
     if (!path)
-        co_return profile;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return profile;
-    // A profile is a few hundred bytes; anything far larger is not one.
-    const QByteArray bytes = file.read(1 << 20);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        co_return profile;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        profile.insert(it.key(), jsonText(it.value()));
-    co_return profile;
+        co_return {};
+    co_return readProfile(*path).value_or(QMap<QString, QString>());
 }
 
-QCoro::Task<int> shareVelkProfile(QMap<QString, QString> values)
+QCoro::Task<VelkProfileShare> shareVelkProfile(QMap<QString, QString> values)
 {
     QByteArray json("{");
     for (const QString &key : velkProfileKeys()) {
@@ -84,17 +102,21 @@ QCoro::Task<int> shareVelkProfile(QMap<QString, QString> values)
 
     const std::optional<QString> path = windowsFile();
     if (!path || !QDir().mkpath(QFileInfo(*path).absolutePath()))
-        co_return 0;
+        co_return {};
+    // The page adds what the file holds to the values; a file it could not read holds details of the
+    // other apps that the values lack, so writing would lose them.
+    if (!readProfile(*path))
+        co_return {VelkProfileShare::Unreadable};
     // Other apps read this file at any time: they see the old profile or the new one, never half of it.
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly))
-        co_return 0;
+        co_return {};
 #ifndef Q_OS_WIN
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #endif
     if (file.write(json) != json.size() || !file.commit())
-        co_return 0;
-    co_return int(velkApps().size()) - 1;
+        co_return {};
+    co_return {VelkProfileShare::Written, int(velkApps().size()) - 1};
 }
 
 QCoro::Task<QSet<QString>> installedVelkApps()

@@ -28,9 +28,23 @@ std::optional<QString> windowsFile();
 // Every member of the profile file as text; a missing, empty or damaged file is an empty profile.
 QCoro::Task<QMap<QString, QString>> loadVelkProfile();
 
-// Writes the profile (the nine details that are not empty, then "_at" and "_by") in one piece and
-// completes with the number of other family apps, or 0 when it could not be written.
-QCoro::Task<int> shareVelkProfile(QMap<QString, QString> values);
+// What became of a Connect.
+struct VelkProfileShare
+{
+    enum Outcome {
+        Written,
+        // A profile file is there but could not be read (locked, damaged, too large): writing would
+        // drop what the other apps keep in it, so it was left as it was.
+        Unreadable,
+        NotWritten,
+    };
+    Outcome outcome = NotWritten;
+    int others = 0; // other family apps, once written
+};
+
+// Writes the profile (the nine details that are not empty, then "_at" and "_by") in one piece, unless
+// the file already there cannot be read.
+QCoro::Task<VelkProfileShare> shareVelkProfile(QMap<QString, QString> values);
 
 // The profile keys in the order they are written and shown.
 const QStringList &velkProfileKeys();

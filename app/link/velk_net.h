@@ -8,18 +8,25 @@
 #include <chrono>
 #include <optional>
 
+// The family's documents (registry, manifests, designs, lists) are small JSON files: a body larger
+// than this is not one of them.
+inline constexpr qint64 kVelkDocumentMax = 1 << 20;
+
 // One answer to a family-layer request.
 struct VelkReply
 {
     int status = 0; // 0 when no HTTP answer arrived
     QByteArray body;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    bool ok() const { return error == QNetworkReply::NoError && status == 200; }
+    // The body went past the caller's maximum: the transfer was stopped and nothing of it is kept.
+    bool tooLarge = false;
+    bool ok() const { return !tooLarge && error == QNetworkReply::NoError && status == 200; }
 };
 
-// A plain GET of the family layer: the app's one client, no token and no extra headers, and a limit
-// on the whole exchange (the family's requests carry their own, the API's have none).
-QCoro::Task<VelkReply> velkGet(QUrl url, std::chrono::milliseconds limit);
+// A plain GET of the family layer: the app's one client, no token and no extra headers, a limit on
+// the whole exchange (the family's requests carry their own, the API's have none) and a maximum body
+// size, enforced as the body arrives.
+QCoro::Task<VelkReply> velkGet(QUrl url, std::chrono::milliseconds limit, qint64 maxBytes = kVelkDocumentMax);
 
 // Minutes since the Unix epoch: the "?t=" that lets caches serve a copy at most a minute old.
 QString velkMinuteStamp();

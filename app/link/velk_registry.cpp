@@ -22,7 +22,7 @@ QCoro::Task<bool> VelkRegistry::fetch(quint64 generation)
     if (!api)
         co_return false;
     const QUrl url(api->base() + QStringLiteral("/static/velk-apps.json?t=") + velkMinuteStamp());
-    const VelkReply reply = co_await velkGet(url, 20s);
+    const VelkReply reply = co_await velkGet(url, 20s, kVelkDocumentMax);
     if (!reply.ok() || generation != m_generation)
         co_return false;
     const std::optional<QString> text = velkUtf8(reply.body);

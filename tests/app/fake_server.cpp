@@ -4,6 +4,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 #include <memory>
@@ -65,6 +67,10 @@ bool FakeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
 
     const Reply reply = m_replies.value(recorded.method + u' ' + recorded.path,
                                         Reply{404, R"({"error":"Not found."})"});
+    if (reply.endless) {
+        sendEndless(socket, reply);
+        return true;
+    }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
     auto send = [responder, reply] {
         responder->write(reply.body, {{"Content-Type", reply.contentType}},
@@ -75,6 +81,25 @@ bool FakeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     else
         send();
     return true;
+}
+
+void FakeServer::sendEndless(QTcpSocket *socket, const Reply &reply)
+{
+    socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " OK\r\nContent-Type: " + reply.contentType
+                  + "\r\nConnection: close\r\n\r\n");
+    // Only as fast as the client takes it, so what was sent is about what the client read.
+    QPointer<QTcpSocket> guarded(socket);
+    auto pump = [this, guarded, chunk = reply.body.isEmpty() ? QByteArray(" ") : reply.body] {
+        while (guarded && guarded->state() == QAbstractSocket::ConnectedState && guarded->bytesToWrite() < 65536
+               && endlessSent < kEndlessCap) {
+            guarded->write(chunk);
+            endlessSent += chunk.size();
+        }
+        if (guarded && endlessSent >= kEndlessCap)
+            guarded->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, pump);
+    pump();
 }
 
 void FakeServer::missingHandler(const QHttpServerRequest &, QTcpSocket *) {}

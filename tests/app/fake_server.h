@@ -32,7 +32,11 @@ public:
         QByteArray body = "{}";
         QByteArray contentType = "application/json";
         int delayMs = 0;
+        // Sent without a length, `body` again and again until the client goes away (or kEndlessCap
+        // bytes have gone): for clients that must stop reading on their own.
+        bool endless = false;
     };
+    static constexpr qint64 kEndlessCap = 64 << 20;
 
     FakeServer();
 
@@ -44,12 +48,15 @@ public:
     QList<Request> requests;
     // Requests to one path, in order.
     QList<Request> requestsTo(const QString &path) const;
+    // Bytes of endless bodies handed to the network so far.
+    qint64 endlessSent = 0;
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    void sendEndless(QTcpSocket *socket, const Reply &reply);
     QHash<QString, Reply> m_replies;
     quint16 m_port = 0;
 };

@@ -127,6 +127,38 @@ private slots:
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList()); // nothing half-written left
     }
 
+    // A manifest past 1 MiB, or a file whose body runs past the size the manifest announced, is
+    // refused as it arrives: nothing is written and the transfer does not run on.
+    void oversizedBodiesStoreNothing()
+    {
+        QTemporaryDir data;
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        ShopWorld world;
+        const QString base = "/static/app-content/shop";
+        const QByteArray body = R"({"a":1})" "\n";
+        const QJsonObject files{{"tips.json", QJsonObject{{"path", "tips.json"}, {"v", appBuild + 2}, {"bytes", 8}}}};
+        QByteArray manifest = QJsonDocument(manifestOf(files)).toJson(QJsonDocument::Compact);
+        manifest.append((1 << 20) + 1 - manifest.size(), ' ');
+        world.server.on("GET", base + "/manifest.json", {200, manifest});
+        world.server.on("GET", base + "/tips.json", {200, body});
+        QCOMPARE(awaitTask(refreshVelkContent()), 0);
+        QVERIFY(world.server.requestsTo(base + "/tips.json").isEmpty());
+
+        VelkContent::instance()->reset();
+        world.server.on("GET", base + "/manifest.json", 200, manifestOf(files));
+        FakeServer::Reply endless{200, body + QByteArray(64 * 1024, ' ')};
+        endless.endless = true;
+        world.server.on("GET", base + "/tips.json", endless);
+        QCOMPARE(awaitTask(refreshVelkContent()), 0);
+        QCOMPARE(world.server.requestsTo(base + "/tips.json").size(), 1);
+        QVERIFY2(world.server.endlessSent < FakeServer::kEndlessCap / 4,
+                 qPrintable(QString::number(world.server.endlessSent)));
+        const QDir folder(velkContentDir());
+        QVERIFY(!folder.exists() || folder.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(!Preferences::text("velk.content.versions"));
+        world.settle();
+    }
+
     void manifestWithoutFilesStoresNothing()
     {
         ShopWorld world;

@@ -1,15 +1,20 @@
 // The shared profile file and the family's other apps: reading any file safely, writing it whole,
 // and where sibling apps' pages open.
 #include "await_task.h"
+#include "link/velk_apps_page.h"
 #include "link/velk_content.h"
+#include "link/velk_hookup.h"
 #include "link/velk_link.h"
 #include "link/velk_registry.h"
 #include "shop_world.h"
+#include "widgets/notices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,9 +95,11 @@ private slots:
     {
         ProfileFolder folder;
         folder.write(R"({"email":"old@example.com","name":"Old"})");
-        const int others = awaitTask(shareVelkProfile({{"facing", "East"}, {"name", "  Priya Sharma "}, {"mobile", "  "},
-                                                      {"email", "p@example.com"}, {"dob", "1990-04-01"}}));
-        QCOMPARE(others, int(velkBuiltInApps().size()) - 1); // no registry yet: the built-in family
+        const VelkProfileShare shared = awaitTask(shareVelkProfile({{"facing", "East"}, {"name", "  Priya Sharma "},
+                                                                    {"mobile", "  "}, {"email", "p@example.com"},
+                                                                    {"dob", "1990-04-01"}}));
+        QCOMPARE(shared.outcome, VelkProfileShare::Written);
+        QCOMPARE(shared.others, int(velkBuiltInApps().size()) - 1); // no registry yet: the built-in family
         const QByteArray written = folder.read();
         QVERIFY2(written.startsWith(R"({"name":"Priya Sharma","dob":"1990-04-01","facing":"East","_at":")"), written);
         QVERIFY(written.endsWith(R"(","_by":"shop"})"));
@@ -108,10 +115,59 @@ private slots:
     void unwritableProfileConnectsNothing()
     {
         ProfileFolder folder;
-        folder.write("");
-        QFile::remove(folder.file());
+        QFile blocker(folder.dir.filePath("TALVOR")); // a file where the folder should be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QCOMPARE(awaitTask(shareVelkProfile({{"name", "Priya"}})).outcome, VelkProfileShare::NotWritten);
+        QVERIFY(QFile::remove(blocker.fileName()));
         QVERIFY(QDir().mkpath(folder.file())); // a folder where the file should be
-        QCOMPARE(awaitTask(shareVelkProfile({{"name", "Priya"}})), 0);
+        QCOMPARE(awaitTask(shareVelkProfile({{"name", "Priya"}})).outcome, VelkProfileShare::Unreadable);
+    }
+
+    // The profile holds what the other apps saved. Connect from the apps page keeps it when the file
+    // reads as a profile; a file that is there but does not (damaged, not an object, past 1 MiB) is
+    // left byte for byte, and the shopper is told why nothing was connected.
+    void connectNeverDropsTheOtherAppsDetails_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("connects");
+        QByteArray big = "{\"plot_l\":\"40\",\"notes\":\"";
+        big.append(1 << 20, 'x');
+        big.append(R"("})");
+        QTest::newRow("readable") << QByteArray(R"({"plot_l":"40","_by":"vaastu"})") << true;
+        QTest::newRow("damaged") << QByteArray(R"({"plot_l":"40","bear)") << false;
+        QTest::newRow("not an object") << QByteArray(R"([{"plot_l":"40"}])") << false;
+        QTest::newRow("over 1 MiB") << big << false;
+    }
+    void connectNeverDropsTheOtherAppsDetails()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, connects);
+        ShopWorld world;
+        ProfileFolder folder;
+        folder.write(bytes);
+        const auto restore = qScopeGuard([own = velkProfileOf] { velkProfileOf = own; });
+        velkProfileOf = [] { return QVariantMap{{"name", "Priya"}}; };
+        VelkAppsPageState page;
+        page.load();
+        QTRY_VERIFY(page.loaded() && !page.checking());
+        QVERIFY(page.canConnect());
+        QSignalSpy notices(Notices::instance(), &Notices::shown);
+        page.connectApps();
+        QTRY_COMPARE(notices.size(), 1);
+        const QString told = notices.at(0).at(0).toString();
+        if (connects) {
+            QVERIFY2(told.startsWith("Connected"), qPrintable(told));
+            const QJsonObject written = QJsonDocument::fromJson(folder.read()).object();
+            QCOMPARE(written.value("plot_l"), "40");
+            QCOMPARE(written.value("name"), "Priya");
+        } else {
+            QCOMPARE(told, "Not connected — the details your TALVOR apps share could not be read, so they were left "
+                           "as they are.");
+            QVERIFY(folder.read() == bytes);
+            QCOMPARE(QDir(folder.dir.filePath("TALVOR")).entryList(QDir::Files), QStringList{"profile.json"});
+        }
+        world.settle();
     }
 
     void everyFamilyAppIsPresentAndOpensItsPage()

@@ -5,6 +5,7 @@
 #include "link/velk_apps.h"
 #include "link/velk_content.h"
 #include "link/velk_link_text.h"
+#include "link/velk_net.h"
 #include "link/velk_registry.h"
 #include "platform/preferences.h"
 #include "shop_world.h"
@@ -163,6 +164,64 @@ private slots:
         awaitTask(ensureVelkRegistry());
         QCOMPARE(velkApps().size(), velkBuiltInApps().size());
         QCOMPARE(Preferences::text("velk.registry").value_or(""), "{damaged");
+        world.settle();
+    }
+
+    // A registry is a few kilobytes: padded to exactly 1 MiB it is still read, one byte more and it is
+    // refused without touching what was saved.
+    void registryPastOneMebibyteIsRefused_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("at the limit") << qint64(1 << 20) << true;
+        QTest::newRow("one byte over") << qint64((1 << 20) + 1) << false;
+    }
+    void registryPastOneMebibyteIsRefused()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        ShopWorld world;
+        const QString saved = QString::fromUtf8(registry({entry("shop"), entry("khata")}));
+        Preferences::setText("velk.registry", saved);
+        QByteArray document = registry({entry("shop"), entry("kundli", "occult"), entry("vaastu")});
+        document.append(size - document.size(), ' ');
+        world.server.on("GET", "/static/velk-apps.json", {200, document});
+        QCOMPARE(awaitTask(refreshVelkRegistry()), accepted);
+        QCOMPARE(velkApps().size(), accepted ? 3 : velkBuiltInApps().size());
+        QCOMPARE(Preferences::text("velk.registry").value_or("") == saved, !accepted);
+        world.settle();
+    }
+
+    // The family's one fetch stops taking a body once it passes the caller's maximum, whether the
+    // length is announced or not, and hands back a failure instead of what had arrived.
+    void familyFetchStopsAtItsMaximum_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("length announced") << true;
+        QTest::newRow("no length, endless") << false;
+    }
+    void familyFetchStopsAtItsMaximum()
+    {
+        QFETCH(bool, announced);
+        ShopWorld world;
+        const QByteArray chunk(64 * 1024, 'x');
+        FakeServer::Reply big{200, announced ? chunk.repeated(40) : chunk};
+        big.endless = !announced;
+        world.server.on("GET", "/big", big);
+        world.server.on("GET", "/small", {200, chunk});
+        const qint64 limit = 1 << 20;
+
+        using namespace std::chrono_literals;
+        const VelkReply refused = awaitTask(velkGet(QUrl(world.server.base() + "/big"), 20s, limit));
+        QVERIFY(refused.tooLarge);
+        QVERIFY(!refused.ok());
+        QVERIFY(refused.body.isEmpty());
+        if (!announced) // stopped long before the server would have ended it
+            QVERIFY2(world.server.endlessSent < 16 * limit, qPrintable(QString::number(world.server.endlessSent)));
+
+        const VelkReply taken = awaitTask(velkGet(QUrl(world.server.base() + "/small"), 20s, chunk.size()));
+        QVERIFY(taken.ok() && !taken.tooLarge);
+        QCOMPARE(taken.body, chunk);
         world.settle();
     }
 
