@@ -27,7 +27,8 @@ install(TARGETS app
 if(WIN32)
     # Qt's libraries, plugins and QML modules for both the host and the app it loads at run time, put
     # in place by Qt's own deployment tool; then every other library the two need (QCoro, QtKeychain,
-    # libsodium, the compiler's runtime) beside the program, where Windows looks for app.dll's.
+    # libsodium, libarchive, libzip, the compiler's runtime) beside the program, where Windows looks
+    # for app.dll's.
     set(TALVOR_QT_BIN "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
     find_program(TALVOR_WINDEPLOYQT windeployqt HINTS "${TALVOR_QT_BIN}" REQUIRED)
     find_package(PkgConfig REQUIRED)

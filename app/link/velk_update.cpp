@@ -23,19 +23,46 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 using namespace std::chrono_literals;
+
+#ifndef TALVOR_SELF_UPDATE
+#define TALVOR_SELF_UPDATE 1
+#endif
 
 const qint64 appBuild = TALVOR_APP_BUILD;
 
 std::function<void()> velkEndApp = [] { QCoreApplication::exit(0); };
+std::function<bool(const QString &)> velkStartApplyScript = startApplyScript;
 
 namespace {
 
 const QString kReadyKey = QStringLiteral("velk.update.ready");
 const QString kTriedKey = QStringLiteral("velk.update.tried");
 const QString kRestartAction = QStringLiteral("velk-restart-now");
+
+// Builds are minutes; an offer further ahead than this is no real release, and keeping builds this
+// close to appBuild keeps every sum and product of them far from overflowing.
+constexpr qint64 kBuildHorizon = qint64(5) * 366 * 24 * 60;
+// The furthest build from the scale's start velkBuildDate turns into a date (about 1900 years of
+// minutes either way), so its arithmetic cannot overflow.
+constexpr qint64 kLastDatedBuild = qint64(1000000000);
+
+// This build's platform as archives and release blocks name it (matches velkDesktopRelease).
+QString desktopPlatform()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("windows");
+#else
+    return QStringLiteral("linux");
+#endif
+}
 
 std::optional<VelkInstallation> &installationOverride()
 {
@@ -54,6 +81,9 @@ struct Waiting
 struct RunState
 {
     bool started = false;
+    // An apply is being checked or its script was started: a second one would race it over the
+    // same folders.
+    bool applying = false;
     std::optional<Waiting> exitHook;
     std::optional<Waiting> restartOffer;
 };
@@ -66,18 +96,85 @@ RunState &run()
 
 bool onScreen(const QPointer<QQuickItem> &place) { return place && place->isVisible() && place->window(); }
 
-qint64 integerOf(const QJsonValue &value) { return value.isDouble() ? toWhole(value) : 0; }
+// A JSON whole number; 0 for anything else (text, fractions, beyond 64 bits).
+qint64 wholeOf(const QJsonValue &value) { return value.isDouble() ? value.toInteger(0) : 0; }
+
+// Newer than `current` but within the horizon. Unsigned, so no difference can overflow.
+bool newerWithinReach(qint64 build, qint64 current)
+{
+    return build > 0 && build > current && quint64(build) - quint64(current) <= quint64(kBuildHorizon);
+}
+
+bool writableFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || !info.isWritable())
+        return false;
+#ifdef Q_OS_WIN
+    // Without NTFS permission lookups Qt reports only the read-only flag: try it.
+    QTemporaryFile probe(QDir(path).filePath(QStringLiteral(".velk-write-XXXXXX")));
+    return probe.open();
+#else
+    // The superuser passes every access check; the mode bits still say whether the folder is meant
+    // to be written.
+    if (::geteuid() == 0)
+        return info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    return true;
+#endif
+}
+
+// The signed part of a release block (or of what an earlier run kept): build, size, sha256 and sig,
+// checked against the statement rebuilt for this app and platform. The archive's name follows from
+// them. None unless the build is newer within reach, the size positive and the signature valid.
+std::optional<VelkUpdate> signedRelease(const QString &appId, const QString &platform, qint64 currentBuild,
+                                        const QJsonObject &block)
+{
+    const qint64 build = wholeOf(block.value(u"build"));
+    if (!newerWithinReach(build, currentBuild))
+        return std::nullopt;
+    const qint64 size = wholeOf(block.value(u"size"));
+    if (size <= 0)
+        return std::nullopt;
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    const QString digestText = block.value(u"sha256").toString();
+    if (!hex.match(digestText).hasMatch())
+        return std::nullopt;
+    // The name becomes a path on disk: a plain one only (the app id comes from the registry).
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9._-]+\\.zip$"));
+    const QString fileName = appId + u'-' + QString::number(build) + u'-' + platform + QStringLiteral(".zip");
+    if (!plainName.match(fileName).hasMatch() || fileName.startsWith(u'.'))
+        return std::nullopt;
+    VelkUpdate update;
+    update.platform = platform;
+    update.build = build;
+    update.size = size;
+    update.sha256 = QByteArray::fromHex(digestText.toLatin1());
+    update.fileName = fileName;
+    update.signature = QByteArray::fromBase64(block.value(u"sig").toString().toLatin1(),
+                                              QByteArray::AbortOnBase64DecodingErrors);
+    if (!velkReleaseSigned({appId, platform, build, fileName, size, update.sha256}, update.signature))
+        return std::nullopt;
+    return update;
+}
+
+enum class Applied { Started, Busy, NotChecked, Failed };
 
 // Verifies the archive again, writes the apply script for this platform beside it and starts it
-// detached. With `restart` the app then ends at once. False when nothing was started.
-QCoro::Task<bool> applyUpdate(QString archive, qint64 build, QByteArray sha256, bool restart)
+// detached. With `restart` the app then ends at once. Busy when another apply of this run came first.
+QCoro::Task<Applied> applyUpdate(QString archive, qint64 build, QByteArray sha256, bool restart)
 {
+    if (run().applying)
+        co_return Applied::Busy;
+    if (!velkSelfUpdateAllowed())
+        co_return Applied::Failed;
+    run().applying = true;
     const VelkArchiveCheck check = co_await velkVerifyArchive(archive, sha256);
     if (!check.ok) {
         velkLogUpdateFailure(archive, check.problem);
         QFile::remove(archive);
         Preferences::remove(kReadyKey);
-        co_return false;
+        run().applying = false;
+        co_return Applied::NotChecked;
     }
     const VelkInstallation installation = velkInstallation();
     const QDir folder = QFileInfo(archive).absoluteDir();
@@ -95,34 +192,48 @@ QCoro::Task<bool> applyUpdate(QString archive, qint64 build, QByteArray sha256, 
         velkApplyShellScript(installation.dest, installation.exe, installation.pid, restart, work, archive).toUtf8();
 #endif
     QSaveFile file(script);
-    if (!file.open(QIODevice::WriteOnly))
-        co_return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(text) != text.size() || !file.commit())
-        co_return false;
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        written = file.write(text) == text.size() && file.commit();
+    }
+    if (!written) {
+        run().applying = false;
+        co_return Applied::Failed;
+    }
     Preferences::setInteger(kTriedKey, build);
-    if (!startApplyScript(script))
-        co_return false;
+    if (!velkStartApplyScript(script)) {
+        run().applying = false;
+        co_return Applied::Failed;
+    }
     if (restart)
         velkEndApp();
-    co_return true;
+    co_return Applied::Started;
 }
 
-// An update an earlier run downloaded: installed now unless this build was tried already.
+// An update an earlier run downloaded: installed now unless this build was tried already. Only what
+// was signed is kept; the archive's path follows from the update folder and the name rule.
 QCoro::Task<bool> pendingUpdate(QPointer<QQuickItem> place)
 {
     const QJsonObject ready =
         QJsonDocument::fromJson(Preferences::text(kReadyKey).value_or(QStringLiteral("{}")).toUtf8()).object();
-    const qint64 build = integerOf(ready.value(u"build"));
-    const QString path = ready.value(u"path").toString();
-    const QByteArray sha256 = QByteArray::fromHex(ready.value(u"sha256").toString().toLatin1());
-    if (build > appBuild && !path.isEmpty() && QFileInfo::exists(path)) {
-        if (Preferences::integer(kTriedKey) == build)
+    const std::optional<VelkUpdate> update =
+        signedRelease(QStringLiteral("shop"), desktopPlatform(), appBuild, ready);
+    QString path;
+    if (update) {
+        try {
+            path = QDir(velkUpdateDir()).filePath(update->fileName);
+        } catch (const VelkUpdateError &) {
+        }
+    }
+    const QFileInfo archive(path);
+    if (!path.isEmpty() && archive.isFile() && archive.size() == update->size) {
+        if (Preferences::integer(kTriedKey) == update->build)
             co_return false;
         if (onScreen(place))
             Notices::instance()->show(rt(QStringLiteral("Updating to the new version…")));
         co_await QCoro::sleepFor(1500ms);
-        co_return co_await applyUpdate(path, build, sha256, true);
+        co_return co_await applyUpdate(path, update->build, update->sha256, true) == Applied::Started;
     }
     Preferences::remove(kReadyKey);
     co_return false;
@@ -145,8 +256,9 @@ std::optional<VelkUpdate> velkOffer(const VelkApp &app, qint64 currentBuild, con
     const std::optional<QJsonObject> &block = android ? app.android : velkDesktopRelease(app);
     if (!block)
         return std::nullopt;
-    const qint64 build = integerOf(block->value(u"build"));
-    if (currentBuild >= build)
+    std::optional<VelkUpdate> update =
+        signedRelease(app.id, android ? QStringLiteral("android") : desktopPlatform(), currentBuild, *block);
+    if (!update)
         return std::nullopt;
     const QJsonValue zipValue = block->value(u"zip");
     if (!zipValue.isString())
@@ -154,37 +266,20 @@ std::optional<VelkUpdate> velkOffer(const VelkApp &app, qint64 currentBuild, con
     const QUrl zip(zipValue.toString(), QUrl::StrictMode);
     if (!zip.isValid() || zip.scheme() != u"https" || zip.host().isEmpty())
         return std::nullopt;
-    // The archive's name becomes a path on disk: a plain name of this app's archives only.
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9._-]+\\.zip$"));
+    // The URL names the very archive that was signed.
     const QString encodedPath = zip.path(QUrl::FullyEncoded);
-    const QString fileName = encodedPath.mid(encodedPath.lastIndexOf(u'/') + 1);
-    if (!fileName.startsWith(app.id + u'-') || !plainName.match(fileName).hasMatch())
+    if (encodedPath.mid(encodedPath.lastIndexOf(u'/') + 1) != update->fileName)
         return std::nullopt;
-    const qint64 size = integerOf(block->value(u"size"));
-    if (size < 0)
-        return std::nullopt;
-    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
-    const QString digestText = block->value(u"sha256").toString();
-    const QByteArray signature = QByteArray::fromBase64(block->value(u"sig").toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!hex.match(digestText).hasMatch())
-        return std::nullopt;
-    const QByteArray sha256 = QByteArray::fromHex(digestText.toLatin1());
-    if (!velkSignatureValid(sha256, signature))
-        return std::nullopt;
-    VelkUpdate update;
-    update.app = app;
-    update.build = build;
-    update.size = size;
-    update.zip = zip.toString(QUrl::FullyEncoded);
-    update.install = install;
-    update.sha256 = sha256;
-    update.fileName = fileName;
+    update->app = app;
+    update->zip = zip.toString(QUrl::FullyEncoded);
+    update->install = install;
     return update;
 }
 
 QString velkBuildDate(qint64 build)
 {
+    if (build < -kLastDatedBuild || build > kLastDatedBuild)
+        return {};
     const QDateTime epoch(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     return epoch.addSecs((build + 330) * 60).date().toString(QStringLiteral("dd-MM-yyyy"));
 }
@@ -198,6 +293,14 @@ VelkInstallation velkInstallation()
 }
 
 void setVelkInstallation(std::optional<VelkInstallation> installation) { installationOverride() = installation; }
+
+bool velkSelfUpdateAllowed()
+{
+    if (!TALVOR_SELF_UPDATE)
+        return false;
+    const QString dest = QDir(velkInstallation().dest).absolutePath();
+    return writableFolder(dest) && writableFolder(QFileInfo(dest).absolutePath());
+}
 
 VelkUpdates::VelkUpdates()
 {
@@ -267,7 +370,7 @@ QCoro::Task<std::optional<VelkUpdate>> velkSelfUpdate(bool force)
     co_await ensureVelkRegistry();
     co_await refreshVelkRegistry(force);
     const std::optional<VelkApp> app = velkAppById(QStringLiteral("shop"));
-    if (!app)
+    if (!app || !velkSelfUpdateAllowed())
         co_return std::nullopt;
     co_return velkOffer(*app, appBuild, velkDeviceAbis(), false);
 }
@@ -281,7 +384,7 @@ QCoro::Task<> velkCheckForUpdates(QPointer<QQuickItem> place)
     run().started = true;
     if (!onScreen(place))
         co_return;
-    if (co_await pendingUpdate(place))
+    if (velkSelfUpdateAllowed() && co_await pendingUpdate(place))
         co_return;
     const std::optional<VelkUpdate> update = co_await velkSelfUpdate();
     const QList<VelkUpdate> others = co_await velkOtherUpdates();
@@ -295,10 +398,12 @@ QCoro::Task<> velkCheckForUpdates(QPointer<QQuickItem> place)
     } catch (...) {
         co_return;
     }
+    // What the signature covers, so the next run can check it again; the path follows from it.
     QJsonObject ready;
     ready.insert(QStringLiteral("build"), update->build);
-    ready.insert(QStringLiteral("path"), archive);
+    ready.insert(QStringLiteral("size"), update->size);
     ready.insert(QStringLiteral("sha256"), QString::fromLatin1(update->sha256.toHex()));
+    ready.insert(QStringLiteral("sig"), QString::fromLatin1(update->signature.toBase64()));
     Preferences::setText(kReadyKey, QString::fromUtf8(QJsonDocument(ready).toJson(QJsonDocument::Compact)));
     const Waiting waiting{archive, update->build, update->sha256};
     run().exitHook = waiting;
@@ -311,19 +416,28 @@ QCoro::Task<> velkCheckForUpdates(QPointer<QQuickItem> place)
 QCoro::Task<bool> runVelkUpdate(QPointer<QQuickItem> place, VelkUpdate update)
 {
     Q_UNUSED(place);
-    if (!update.isSelf())
+    if (!update.isSelf() || !velkSelfUpdateAllowed())
         co_return false;
     VelkUpdates *updates = VelkUpdates::instance();
     updates->openDialog(update.app.emoji + u' ' + update.app.name);
+    const std::function<void(double)> onProgress = [updates](double fraction) { updates->setProgress(fraction); };
     QString archive;
+    bool rejected = false;
     try {
-        archive = co_await velkDownload(update, [updates](double fraction) { updates->setProgress(fraction); });
+        archive = co_await velkDownload(update, onProgress);
+    } catch (const VelkArchiveRejected &) {
+        rejected = true;
     } catch (...) {
     }
     updates->closeDialog();
-    if (!archive.isEmpty() && co_await applyUpdate(archive, update.build, update.sha256, true))
-        co_return true;
-    Notices::instance()->show(rt(QStringLiteral("Could not download — check your internet connection.")));
+    if (!archive.isEmpty()) {
+        const Applied applied = co_await applyUpdate(archive, update.build, update.sha256, true);
+        if (applied == Applied::Started || applied == Applied::Busy)
+            co_return true;
+        rejected = applied == Applied::NotChecked;
+    }
+    Notices::instance()->show(rejected ? rt(QStringLiteral("The update could not be checked. Try again later."))
+                                       : rt(QStringLiteral("Could not download — check your internet connection.")));
     co_return false;
 }
 

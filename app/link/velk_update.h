@@ -16,26 +16,29 @@
 // This app's own build number (minutes since 2026-01-01 00:00 UTC), fixed at build time.
 extern const qint64 appBuild;
 
-// One offered update.
+// One offered update. Everything but `zip` and `install` is covered by the release signature.
 struct VelkUpdate
 {
     VelkApp app;
+    QString platform; // this build's platform, never the registry's word
     qint64 build = 0;
-    qint64 size = 0; // 0 when not given
+    qint64 size = 0; // the archive's exact size, always given
     QString zip;     // https URL of the archive
     bool install = false;
-    QByteArray sha256;  // the archive's signed digest
-    QString fileName;   // the URL's last segment, checked to be a plain "shop-….zip"
+    QByteArray sha256;    // the archive's signed digest
+    QString fileName;     // "<app>-<build>-<platform>.zip", also the URL's last segment
+    QByteArray signature; // Ed25519, over velkReleaseStatement()
     bool isSelf() const { return app.id == u"shop"; }
 };
 
-// The update on offer for `app` when its release block names a newer build than `currentBuild`, with an
-// https archive of a plain name, its digest and a valid signature of that digest; none otherwise.
+// The update on offer for `app` when its release block for this platform names a newer build than
+// `currentBuild` (at most a few years ahead), an https archive named "<app>-<build>-<platform>.zip", its
+// size and digest, and a valid signature of the statement of all of them; none otherwise.
 // `abis` and `android` choose other platforms' blocks; the desktop passes none and false.
 std::optional<VelkUpdate> velkOffer(const VelkApp &app, qint64 currentBuild, const QStringList &abis, bool android,
                                     bool install = false);
 
-// The release day of a build in India, as dd-MM-yyyy.
+// The release day of a build in India, as dd-MM-yyyy; empty for a build absurdly far from the scale.
 QString velkBuildDate(qint64 build);
 
 // Where the running installation is: the program, its folder and the process id the apply script
@@ -51,6 +54,13 @@ VelkInstallation velkInstallation();
 void setVelkInstallation(std::optional<VelkInstallation> installation);
 // Ends the app once an apply script with restart is running; tests replace it.
 extern std::function<void()> velkEndApp;
+// Starts an apply script detached; tests replace it.
+extern std::function<bool(const QString &)> velkStartApplyScript;
+
+// Whether this installation updates itself: the build allows it (TALVOR_SELF_UPDATE) and the
+// installation folder and its parent are the user's to write. A system-wide install is updated by its
+// package manager instead.
+bool velkSelfUpdateAllowed();
 
 // The update check's state for the whole run: the number of updates on offer (the apps button's
 // badge) and the explicit update's progress dialog.
@@ -101,11 +111,12 @@ private:
 // The quiet check, once per run: installs an update an earlier run left ready, else downloads a new
 // one to install when the window closes. `place` shows its notices while it is on screen.
 QCoro::Task<> velkCheckForUpdates(QPointer<QQuickItem> place);
-// This app's update, or none.
+// This app's update, or none (always none where the installation does not update itself).
 QCoro::Task<std::optional<VelkUpdate>> velkSelfUpdate(bool force = false);
 // Other family apps' updates: none on the desktop, which updates only itself.
 QCoro::Task<QList<VelkUpdate>> velkOtherUpdates();
 // The explicit update with its progress dialog; true when it is being installed (the app then ends).
+// A download of the same archive already under way is joined, not started again.
 QCoro::Task<bool> runVelkUpdate(QPointer<QQuickItem> place, VelkUpdate update);
 // The window's close request: a waiting download starts its apply script now.
 QCoro::Task<> velkExitRequested();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include <coroutine>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -106,13 +108,47 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// Old archives, their ".part" and ".log" files go; this download's own archive and ".part" stay.
+// One download of an archive under way, shared by every caller that asks for the same archive.
+struct InFlight
+{
+    QByteArray sha256;
+    QList<std::function<void(double)>> listeners;
+    bool done = false;
+    QString archive;
+    std::exception_ptr error;
+    QList<std::coroutine_handle<>> waiters;
+};
+
+// By archive name: two downloads of one name would write one ".part".
+QHash<QString, std::shared_ptr<InFlight>> &inFlight()
+{
+    static QHash<QString, std::shared_ptr<InFlight>> downloads;
+    return downloads;
+}
+
+// Resumes once the shared download has ended (from the event loop, never inside the one that ended).
+class Ended
+{
+public:
+    explicit Ended(std::shared_ptr<InFlight> download) : m_download(std::move(download)) {}
+    bool await_ready() const noexcept { return m_download->done; }
+    void await_suspend(std::coroutine_handle<> handle) { m_download->waiters.append(handle); }
+    void await_resume() const noexcept {}
+
+private:
+    std::shared_ptr<InFlight> m_download;
+};
+
+// Old archives, their ".part" and ".log" files go; this download's own archive and ".part" stay, and
+// so do those of other downloads under way.
 void clean(const QDir &folder, const QString &prefix, const QString &name)
 {
     const QString part = name + QStringLiteral(".part");
     for (const QFileInfo &file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString fileName = file.fileName();
-        if (fileName.startsWith(prefix) && fileName != name && fileName != part && !fileName.endsWith(u".ps1"))
+        const QString archiveName = fileName.endsWith(u".part") ? fileName.chopped(5) : fileName;
+        if (fileName.startsWith(prefix) && fileName != name && fileName != part && !fileName.endsWith(u".ps1")
+            && !inFlight().contains(archiveName))
             QFile::remove(file.absoluteFilePath());
     }
 }
@@ -170,15 +206,19 @@ QCoro::Task<VelkArchiveCheck> velkVerifyArchive(QString path, QByteArray sha256)
     co_return co_await QtConcurrent::run(velkCheckArchive, path, sha256);
 }
 
-QCoro::Task<QString> velkDownload(VelkUpdate update, std::function<void(double)> onProgress)
+namespace {
+
+QCoro::Task<QString> download(VelkUpdate update, std::function<void(double)> onProgress)
 {
+    if (update.size <= 0)
+        throw VelkUpdateError("no size announced");
     const QDir folder(velkUpdateDir());
     const QString archive = folder.filePath(update.fileName);
     const QString part = archive + QStringLiteral(".part");
     clean(folder, update.app.id + u'-', update.fileName);
 
     const QFileInfo existing(archive);
-    if (existing.exists() && (update.size == 0 || update.size == existing.size())) {
+    if (existing.exists() && update.size == existing.size()) {
         const VelkArchiveCheck check = co_await velkVerifyArchive(archive, update.sha256);
         if (check.ok)
             co_return archive;
@@ -188,7 +228,7 @@ QCoro::Task<QString> velkDownload(VelkUpdate update, std::function<void(double)>
     // A ".part" left by a broken download carries on where it stopped; the digest check at the end
     // catches one that does not belong to this archive.
     qint64 offset = QFileInfo(part).size();
-    if (offset > 0 && update.size > 0 && offset >= update.size)
+    if (offset >= update.size)
         offset = 0;
 
     Api *api = Api::instance();
@@ -223,9 +263,15 @@ QCoro::Task<QString> velkDownload(VelkUpdate update, std::function<void(double)>
         throw VelkUpdateError("HTTP " + std::to_string(status));
     }
 
+    // Nothing past the signed size is ever written.
+    const auto tooLarge = [&part] {
+        QFile::remove(part);
+        return VelkArchiveRejected("the download is larger than announced");
+    };
     bool lengthKnown = false;
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lengthKnown);
-    const qint64 total = lengthKnown ? offset + length : update.size;
+    if (lengthKnown && length > update.size - offset)
+        throw tooLarge();
 
     QFile file(part);
     if (!file.open(offset > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
@@ -233,12 +279,16 @@ QCoro::Task<QString> velkDownload(VelkUpdate update, std::function<void(double)>
     qint64 received = offset;
     while (true) {
         const QByteArray piece = reply->readAll();
+        if (piece.size() > update.size - received) {
+            file.close();
+            throw tooLarge();
+        }
         if (!piece.isEmpty()) {
             if (file.write(piece) != piece.size())
                 throw VelkUpdateError("cannot write " + part.toStdString());
             received += piece.size();
-            if (total > 0 && onProgress)
-                onProgress(qMin(1.0, double(received) / double(total)));
+            if (onProgress)
+                onProgress(double(received) / double(update.size));
         }
         if (reply->isFinished() && reply->bytesAvailable() == 0)
             break;
@@ -253,14 +303,14 @@ QCoro::Task<QString> velkDownload(VelkUpdate update, std::function<void(double)>
     if (!file.flush())
         throw VelkUpdateError("cannot write " + part.toStdString());
     file.close();
-    if (update.size > 0 && received != update.size)
+    if (received != update.size)
         throw VelkUpdateError("incomplete download");
 
     const VelkArchiveCheck check = co_await velkVerifyArchive(part, update.sha256);
     if (!check.ok) {
         QFile::remove(part);
         velkLogUpdateFailure(archive, check.problem);
-        throw VelkUpdateError(check.problem.toStdString());
+        throw VelkArchiveRejected(check.problem.toStdString());
     }
     // Replaced in one step, so a process ended here leaves the old archive or the new one. Where the
     // system cannot replace in place, the old one goes first.
@@ -273,6 +323,53 @@ QCoro::Task<QString> velkDownload(VelkUpdate update, std::function<void(double)>
             throw VelkUpdateError("cannot rename " + part.toStdString());
     }
     co_return archive;
+}
+
+} // namespace
+
+QCoro::Task<QString> velkDownload(VelkUpdate update, std::function<void(double)> onProgress)
+{
+    // A download of this archive under way is joined; one of another digest is waited out first.
+    for (;;) {
+        const std::shared_ptr<InFlight> running = inFlight().value(update.fileName);
+        if (!running)
+            break;
+        const bool same = running->sha256 == update.sha256;
+        if (same && onProgress)
+            running->listeners.append(onProgress);
+        // A named awaiter: g++ 12 may destroy a temporary one twice across the suspension.
+        Ended ended(running);
+        co_await ended;
+        if (!same)
+            continue;
+        if (running->error)
+            std::rethrow_exception(running->error);
+        // A copy: QCoro moves from a non-const lvalue that is co_returned.
+        co_return QString(running->archive);
+    }
+
+    const auto shared = std::make_shared<InFlight>();
+    shared->sha256 = update.sha256;
+    if (onProgress)
+        shared->listeners.append(onProgress);
+    inFlight().insert(update.fileName, shared);
+    const std::function<void(double)> toListeners = [weak = std::weak_ptr<InFlight>(shared)](double fraction) {
+        if (const auto running = weak.lock())
+            for (const auto &listener : QList(running->listeners))
+                listener(fraction);
+    };
+    try {
+        shared->archive = co_await download(update, toListeners);
+    } catch (...) {
+        shared->error = std::current_exception();
+    }
+    shared->done = true;
+    inFlight().remove(update.fileName);
+    for (const std::coroutine_handle<> waiter : std::exchange(shared->waiters, {}))
+        QTimer::singleShot(0, [waiter] { waiter.resume(); });
+    if (shared->error)
+        std::rethrow_exception(shared->error);
+    co_return QString(shared->archive);
 }
 
 #include "velk_update_download.moc"

@@ -16,6 +16,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The archive arrived but is not the one that was signed: another digest, an entry that would land
+// outside its folder, or more bytes than announced.
+class VelkArchiveRejected : public VelkUpdateError
+{
+public:
+    using VelkUpdateError::VelkUpdateError;
+};
+
 // How long a download waits for the answer to begin and for each next piece.
 struct VelkDownloadLimits
 {
@@ -30,7 +38,10 @@ QString velkUpdateDir();
 
 // Downloads the update's archive into the update folder (resuming this archive's ".part"), checks it
 // and returns its path. A finished archive of the right size is checked and used without a request.
-// Throws VelkUpdateError; an archive that fails its checks is deleted and logged.
+// The download stops as soon as it passes the update's size. While one download of an archive runs,
+// another call for it waits for that one and shares its progress and result.
+// Throws VelkUpdateError (VelkArchiveRejected when the archive arrived but failed its checks); an
+// archive that fails its checks is deleted and logged.
 QCoro::Task<QString> velkDownload(VelkUpdate update, std::function<void(double)> onProgress = {});
 
 // The archive checks off the UI thread.

@@ -77,7 +77,19 @@ std::string hex(const unsigned char* data, size_t size) {
 
 fs::path releasesFile(const fs::path& dataDir) { return dataDir / "releases.json"; }
 
+// Marks releases.json entries signed over the statement (earlier ones signed the digest alone).
+constexpr const char* kStatementForm = "talvor-update-v1";
+
 }  // namespace
+
+std::string releaseFileName(std::int64_t build, const std::string& platform) {
+    return "shop-" + std::to_string(build) + "-" + platform + ".zip";
+}
+
+std::string releaseStatement(const Release& r) {
+    return std::string(kStatementForm) + "\napp=shop\nplatform=" + r.platform + "\nbuild=" + std::to_string(r.build) +
+           "\nfile=" + r.file + "\nsize=" + std::to_string(r.size) + "\nsha256=" + r.sha256 + "\n";
+}
 
 fs::path downloadsDir(const fs::path& dataDir) { return dataDir / "downloads"; }
 
@@ -96,6 +108,9 @@ std::vector<Release> readReleases(const fs::path& dataDir) {
         release.size = r.value("size", std::int64_t{0});
         release.sha256 = r.value("sha256", std::string());
         release.sig = r.value("sig", std::string());
+        if ((platform != "linux" && platform != "windows") || r.value("signed", std::string()) != kStatementForm ||
+            release.build <= 0 || release.size <= 0 || release.file != releaseFileName(release.build, platform))
+            continue;
         out.push_back(release);
     }
     return out;
@@ -133,24 +148,29 @@ int publishCommand(const std::vector<std::string>& args) {
 
         unsigned char digest[crypto_hash_sha256_BYTES];
         crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        Release release;
+        release.platform = platform;
+        release.build = build;
+        release.file = releaseFileName(build, platform);
+        release.size = static_cast<std::int64_t>(bytes.size());
+        release.sha256 = hex(digest, sizeof digest);
+        // One signature over everything the app relies on, so no part of it can be swapped alone.
+        const std::string statement = releaseStatement(release);
         unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, digest, sizeof digest, reinterpret_cast<const unsigned char*>(sk.data()));
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(statement.data()), statement.size(),
+                             reinterpret_cast<const unsigned char*>(sk.data()));
+        release.sig = base64(sig, sizeof sig);
 
-        // The app takes only plain "shop-….zip" names.
-        const std::string file = "shop-" + std::to_string(build) + (platform == "windows" ? "-windows" : "-linux") + ".zip";
         fs::create_directories(downloadsDir(data));
-        writeFile(downloadsDir(data) / file, bytes, 0644);
+        writeFile(downloadsDir(data) / release.file, bytes, 0644);
 
         json doc = json::object();
         if (fs::exists(releasesFile(data))) {
             doc = json::parse(readFile(releasesFile(data)), nullptr, false);
             if (!doc.is_object()) doc = json::object();
         }
-        const json entry = {{"build", build},
-                            {"file", file},
-                            {"size", static_cast<std::int64_t>(bytes.size())},
-                            {"sha256", hex(digest, sizeof digest)},
-                            {"sig", base64(sig, sizeof sig)}};
+        const json entry = {{"build", release.build},   {"file", release.file}, {"size", release.size},
+                            {"sha256", release.sha256}, {"sig", release.sig},   {"signed", kStatementForm}};
         doc[platform] = entry;
         writeFile(releasesFile(data), doc.dump(2) + "\n", 0644);
         std::printf("%s\n", entry.dump().c_str());

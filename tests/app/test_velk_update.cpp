@@ -1,6 +1,8 @@
 // Self-update: which offers are made, release dates, the apply scripts, the download with its checks,
-// the update folder, and what an earlier run left ready.
+// the update folder, what an earlier run left ready, one download and one apply for every caller,
+// and installations that do not update themselves.
 #include "await_task.h"
+#include "api/api.h"
 #include "link/velk_apply_script.h"
 #include "link/velk_archive.h"
 #include "link/velk_content.h"
@@ -9,6 +11,8 @@
 #include "link/velk_update_download.h"
 #include "link/velk_update_trust.h"
 #include "platform/preferences.h"
+#include "platform/script_launch.h"
+#include "widgets/notices.h"
 #include "shop_world.h"
 #include "zip_writer.h"
 
@@ -16,14 +20,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <sodium.h>
 #include <unistd.h>
 
@@ -37,6 +45,21 @@ const char *kDesktopKey =
 #else
     "linux";
 #endif
+const char *kOtherDesktopKey =
+#ifdef Q_OS_WIN
+    "linux";
+#else
+    "windows";
+#endif
+
+QString archiveName(qint64 build, const QString &platform = kDesktopKey)
+{
+    return QStringLiteral("shop-%1-%2.zip").arg(build).arg(platform);
+}
+QString archiveUrl(qint64 build, const QString &platform = kDesktopKey)
+{
+    return "https://updates.example/d/" + archiveName(build, platform);
+}
 
 QByteArray sha256(const QByteArray &data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256); }
 
@@ -44,7 +67,8 @@ QByteArray sha256(const QByteArray &data) { return QCryptographicHash::hash(data
 class ArchiveServer : public QTcpServer
 {
 public:
-    enum class Mode { Serve, Missing, Stall, Silent };
+    // Hold: answers only on release(). Endless: no length, and the body never ends (up to 16 MiB).
+    enum class Mode { Serve, Missing, Stall, Silent, Hold, Endless };
     QByteArray body;
     Mode mode = Mode::Serve;
     qsizetype stallAt = 0;
@@ -52,6 +76,13 @@ public:
 
     ArchiveServer() { listen(QHostAddress::LocalHost, 0); }
     QString url(const QString &name) const { return QStringLiteral("http://127.0.0.1:%1/d/%2").arg(serverPort()).arg(name); }
+    void release()
+    {
+        mode = Mode::Serve;
+        for (const auto &[socket, range] : std::exchange(m_held, {}))
+            if (socket)
+                respond(socket, range);
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -85,6 +116,23 @@ private:
         switch (mode) {
         case Mode::Silent:
             return;
+        case Mode::Hold:
+            m_held.append({socket, range});
+            return;
+        case Mode::Endless: {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\n" + body);
+            auto *timer = new QTimer(socket);
+            connect(timer, &QTimer::timeout, socket, [socket, sent = qsizetype(0)]() mutable {
+                if (socket->state() != QAbstractSocket::ConnectedState || sent > 16 * 1024 * 1024) {
+                    socket->disconnectFromHost();
+                    return;
+                }
+                if (socket->bytesToWrite() < 1024 * 1024)
+                    sent += socket->write(QByteArray(64 * 1024, 'x'));
+            });
+            timer->start(1);
+            return;
+        }
         case Mode::Missing:
             socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
             socket->disconnectFromHost();
@@ -105,6 +153,8 @@ private:
             socket->write(head(200, body.size()) + body);
         socket->disconnectFromHost();
     }
+
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_held;
 };
 
 // The user's folders of one case: update folder, profile and app data start empty.
@@ -134,6 +184,68 @@ qint64 finishedPid()
     return pid;
 }
 
+QByteArray registryWith(const QJsonObject &release)
+{
+    QJsonObject shop{{"id", "shop"}, {"name", "TALVOR Shop"}, {"emoji", "*"}, {"section", "general"}};
+    shop.insert(kDesktopKey, release);
+    const QJsonObject other{{"id", "kundli"}, {"name", "TALVOR Kundli"}, {"emoji", "*"}, {"section", "occult"}};
+    return QJsonDocument(QJsonObject{{"apps", QJsonArray{shop, other}}}).toJson();
+}
+
+// The app's network client, except that the registry's https archive addresses reach the local
+// archive server over plain HTTP.
+class LocalDownloads : public QNetworkAccessManager
+{
+public:
+    quint16 port = 0;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkRequest local(request);
+        if (request.url().host() == u"updates.example") {
+            QUrl url = request.url();
+            url.setScheme("http");
+            url.setHost("127.0.0.1");
+            url.setPort(port);
+            local.setUrl(url);
+        }
+        return QNetworkAccessManager::createRequest(op, local, data);
+    }
+};
+
+// A run that finds an update in the registry and downloads it from the archive server; apply scripts
+// and the app's end are counted, not carried out. The stand-in installation is writable.
+struct UpdateRun
+{
+    Folders folders;
+    ShopWorld world;
+    ArchiveServer archives;
+    LocalDownloads client;
+    Api api{&client, world.server.base()};
+    QTemporaryDir install;
+    int scripts = 0;
+    int ended = 0;
+
+    UpdateRun()
+    {
+        client.port = archives.serverPort();
+        Api::setInstance(&api);
+        setVelkInstallation(VelkInstallation{install.filePath("quembo"), install.path(), finishedPid()});
+        velkStartApplyScript = [this](const QString &) { return ++scripts > 0; };
+        velkEndApp = [this] { ++ended; };
+    }
+    ~UpdateRun()
+    {
+        velkStartApplyScript = startApplyScript;
+        velkEndApp = [] { QCoreApplication::exit(0); };
+        setVelkInstallation(std::nullopt);
+        QFile::setPermissions(install.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        Api::setInstance(nullptr);
+    }
+    void offer(const QJsonObject &release) { world.server.on("GET", "/static/velk-apps.json", {200, registryWith(release)}); }
+};
+
 } // namespace
 
 class TestVelkUpdate : public QObject
@@ -143,24 +255,43 @@ class TestVelkUpdate : public QObject
     unsigned char m_pk[crypto_sign_PUBLICKEYBYTES];
     unsigned char m_sk[crypto_sign_SECRETKEYBYTES];
 
-    QString sign(const QByteArray &digest, const unsigned char *sk = nullptr) const
+    QString sign(const QByteArray &message, const unsigned char *sk = nullptr) const
     {
         unsigned char sig[crypto_sign_BYTES];
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char *>(digest.constData()),
-                             quint64(digest.size()), sk ? sk : m_sk);
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char *>(message.constData()),
+                             quint64(message.size()), sk ? sk : m_sk);
         return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(sig), sizeof sig).toBase64());
     }
 
-    QJsonObject block(const QByteArray &archive, const QString &zip = "https://h.example/d/shop-491562-linux.zip") const
+    // The release statement, written out here so that the app's form is checked against it.
+    static QByteArray statement(qint64 build, const QString &platform, qint64 size, const QByteArray &digest)
     {
-        return {{"build", appBuild + 1}, {"zip", zip}, {"size", archive.size()},
-                {"sha256", QString::fromLatin1(sha256(archive).toHex())}, {"sig", sign(sha256(archive))}};
+        return "talvor-update-v1\napp=shop\nplatform=" + platform.toUtf8() + "\nbuild=" + QByteArray::number(build)
+               + "\nfile=" + archiveName(build, platform).toUtf8() + "\nsize=" + QByteArray::number(size)
+               + "\nsha256=" + digest.toHex() + '\n';
+    }
+
+    // A release block as the server publishes it, signed with the test key.
+    QJsonObject block(const QByteArray &archive, qint64 build = appBuild + 1, const QString &platform = kDesktopKey) const
+    {
+        return {{"build", build}, {"zip", archiveUrl(build, platform)}, {"size", archive.size()},
+                {"sha256", QString::fromLatin1(sha256(archive).toHex())},
+                {"sig", sign(statement(build, platform, archive.size(), sha256(archive)))}};
+    }
+
+    // What the quiet check keeps for the next run.
+    QJsonObject readyOf(const QByteArray &archive, qint64 build) const
+    {
+        QJsonObject ready = block(archive, build);
+        ready.remove("zip");
+        return ready;
     }
 
     VelkUpdate updateFor(const QByteArray &archive, const QString &url, qint64 size) const
     {
         VelkUpdate update;
         update.app = velkBuiltInApps().first();
+        update.platform = kDesktopKey;
         update.build = appBuild + 1;
         update.size = size;
         update.zip = url;
@@ -184,46 +315,67 @@ private slots:
         VelkUpdates::instance()->reset();
     }
 
+    // Each row changes a correctly signed block the way someone without the key could.
     void offers_data()
     {
-        QTest::addColumn<QString>("member");
-        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QJsonObject>("release");
         QTest::addColumn<bool>("offered");
         unsigned char otherPk[crypto_sign_PUBLICKEYBYTES], otherSk[crypto_sign_SECRETKEYBYTES];
         crypto_sign_keypair(otherPk, otherSk);
         const QByteArray archive = installationZip();
-        QTest::newRow("newer build") << "" << QJsonValue() << true;
-        QTest::newRow("same build") << "build" << QJsonValue(appBuild) << false;
-        QTest::newRow("build absent") << "build" << QJsonValue(QJsonValue::Undefined) << false;
-        QTest::newRow("zip empty") << "zip" << QJsonValue("") << false;
-        QTest::newRow("zip not text") << "zip" << QJsonValue(5) << false;
-        QTest::newRow("zip over http") << "zip" << QJsonValue("http://h.example/d/shop-491562.zip") << false;
-        QTest::newRow("name of another app") << "zip" << QJsonValue("https://h.example/d/kundli-491562.zip") << false;
-        QTest::newRow("name not a zip") << "zip" << QJsonValue("https://h.example/d/shop-491562.exe") << false;
-        QTest::newRow("encoded slash") << "zip" << QJsonValue("https://h.example/d/shop-%2F..%2Fx.zip") << false;
-        QTest::newRow("encoded space") << "zip" << QJsonValue("https://h.example/d/shop-a%20b.zip") << false;
-        QTest::newRow("query after name") << "zip" << QJsonValue("https://h.example/d/shop-1.zip?x=1") << true;
-        QTest::newRow("no digest") << "sha256" << QJsonValue(QJsonValue::Undefined) << false;
-        QTest::newRow("digest not hex") << "sha256" << QJsonValue(QString(64, 'g')) << false;
-        QTest::newRow("no signature") << "sig" << QJsonValue(QJsonValue::Undefined) << false;
-        QTest::newRow("signature of another digest") << "sig" << QJsonValue(sign(sha256("other"))) << false;
-        QTest::newRow("signature by another key") << "sig" << QJsonValue(sign(sha256(archive), otherSk)) << false;
-        QTest::newRow("signature not base64") << "sig" << QJsonValue("!!!") << false;
-        QTest::newRow("negative size") << "size" << QJsonValue(-1) << false;
+        const qint64 next = appBuild + 1;
+        const QJsonObject good = block(archive);
+        const auto with = [&good](std::initializer_list<QPair<QString, QJsonValue>> changes) {
+            QJsonObject release = good;
+            for (const auto &[member, value] : changes) {
+                if (value.isUndefined())
+                    release.remove(member);
+                else
+                    release.insert(member, value);
+            }
+            return release;
+        };
+        QTest::newRow("signed block") << good << true;
+        QTest::newRow("query after name") << with({{"zip", archiveUrl(next) + "?x=1"}}) << true;
+
+        QTest::newRow("build raised") << with({{"build", appBuild + 5}, {"zip", archiveUrl(appBuild + 5)}}) << false;
+        QTest::newRow("old archive under a new build")
+            << with({{"build", appBuild + 999}, {"zip", archiveUrl(appBuild + 999)}}) << false;
+        QTest::newRow("build as a fraction") << with({{"build", double(next) + 0.5}}) << false;
+        QTest::newRow("build absent") << with({{"build", QJsonValue::Undefined}}) << false;
+        QTest::newRow("same build, signed") << block(archive, appBuild) << false;
+        QTest::newRow("build 1e18, signed") << block(archive, qint64(1000000000000000000)) << false;
+        QTest::newRow("build years ahead, signed") << block(archive, appBuild + qint64(6) * 366 * 24 * 60) << false;
+        QTest::newRow("other platform's block") << block(archive, next, kOtherDesktopKey) << false;
+        QJsonObject moved = block(archive, next, kOtherDesktopKey);
+        moved.insert("zip", archiveUrl(next));
+        QTest::newRow("other platform's block, renamed") << moved << false;
+        QTest::newRow("file renamed") << with({{"zip", "https://updates.example/d/shop-491600-linux.zip"}}) << false;
+        QTest::newRow("file not the last segment") << with({{"zip", archiveUrl(next) + "/x"}}) << false;
+        QTest::newRow("size changed") << with({{"size", archive.size() + 1}}) << false;
+        QTest::newRow("size absent") << with({{"size", QJsonValue::Undefined}}) << false;
+        QTest::newRow("size 0") << with({{"size", 0}}) << false;
+        QTest::newRow("negative size") << with({{"size", -1}}) << false;
+
+        QTest::newRow("zip empty") << with({{"zip", ""}}) << false;
+        QTest::newRow("zip not text") << with({{"zip", 5}}) << false;
+        QTest::newRow("zip over http") << with({{"zip", "http://updates.example/d/" + archiveName(next)}}) << false;
+        QTest::newRow("encoded slash") << with({{"zip", "https://h.example/d/x%2F" + archiveName(next)}}) << false;
+        QTest::newRow("no digest") << with({{"sha256", QJsonValue::Undefined}}) << false;
+        QTest::newRow("digest not hex") << with({{"sha256", QString(64, 'g')}}) << false;
+        QTest::newRow("digest of another archive") << with({{"sha256", QString::fromLatin1(sha256("other").toHex())}})
+                                                   << false;
+        QTest::newRow("no signature") << with({{"sig", QJsonValue::Undefined}}) << false;
+        QTest::newRow("signature of the digest alone") << with({{"sig", sign(sha256(archive))}}) << false;
+        QTest::newRow("signature by another key")
+            << with({{"sig", sign(statement(next, kDesktopKey, archive.size(), sha256(archive)), otherSk)}}) << false;
+        QTest::newRow("signature not base64") << with({{"sig", "!!!"}}) << false;
     }
     void offers()
     {
-        QFETCH(QString, member);
-        QFETCH(QJsonValue, value);
+        QFETCH(QJsonObject, release);
         QFETCH(bool, offered);
         const QByteArray archive = installationZip();
-        QJsonObject release = block(archive);
-        if (!member.isEmpty()) {
-            if (value.isUndefined())
-                release.remove(member);
-            else
-                release.insert(member, value);
-        }
         QJsonObject entry{{"id", "shop"}, {"name", "TALVOR Shop"}};
         entry.insert(kDesktopKey, release);
         const std::optional<VelkUpdate> update = velkOffer(*VelkApp::fromJson(entry), appBuild, {}, false);
@@ -231,7 +383,7 @@ private slots:
         if (offered) {
             QCOMPARE(update->build, appBuild + 1);
             QCOMPARE(update->size, archive.size());
-            QVERIFY(update->fileName.startsWith("shop-"));
+            QCOMPARE(update->fileName, archiveName(appBuild + 1));
             QCOMPARE(update->sha256, sha256(archive));
             QVERIFY(update->isSelf() && !update->install);
         }
@@ -260,6 +412,8 @@ private slots:
         QTest::newRow("500000") << qint64(500000) << "14-12-2026";
         QTest::newRow("18:29 UTC is still the 1st in India") << qint64(1109) << "01-01-2026";
         QTest::newRow("18:30 UTC is the 2nd in India") << qint64(1110) << "02-01-2026";
+        QTest::newRow("far before the scale") << qint64(-1000000000000000000) << "";
+        QTest::newRow("far beyond the scale") << qint64(1000000000000000000) << "";
     }
     void buildDates()
     {
@@ -438,7 +592,7 @@ private slots:
         ShopWorld world;
         ArchiveServer server;
         server.body = installationZip();
-        const VelkUpdate update = updateFor(server.body, server.url("shop-491562-linux.zip"), 0);
+        const VelkUpdate update = updateFor(server.body, server.url("shop-491562-linux.zip"), server.body.size());
         QFile stale(velkUpdateDir() + "/shop-491562-linux.zip.part");
         QVERIFY(stale.open(QIODevice::WriteOnly) && stale.write("garbage") == 7);
         stale.close();
@@ -465,6 +619,10 @@ private slots:
                                       << true;
         QTest::newRow("digest differs") << int(ArchiveServer::Mode::Serve) << qint64(0) << true
                                         << "the archive's SHA-256 differs from the signed one" << false;
+        QTest::newRow("longer than announced") << int(ArchiveServer::Mode::Serve) << qint64(-1) << false
+                                               << "the download is larger than announced" << false;
+        QTest::newRow("keeps sending") << int(ArchiveServer::Mode::Endless) << qint64(0) << false
+                                       << "the download is larger than announced" << false;
     }
     void failedDownloads()
     {
@@ -527,27 +685,32 @@ private slots:
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        awaitTask(velkDownload(updateFor(server.body, server.url("shop-491562-linux.zip"), 0)));
+        awaitTask(velkDownload(updateFor(server.body, server.url("shop-491562-linux.zip"), server.body.size())));
         QCOMPARE(dir.entryList(QDir::Files, QDir::Name),
                  QStringList({"notes.txt", "shop-491562-linux.zip", "shop_apply.sh"}));
     }
 
-    // What an earlier run left ready: installed at the next start unless that build was tried.
+    // What an earlier run left ready: installed at the next start unless that build was tried, and only
+    // when its signature still holds for the archive the name rule points at.
     void pendingUpdates_data()
     {
         QTest::addColumn<qint64>("build");
+        QTest::addColumn<QString>("form");
         QTest::addColumn<bool>("tried");
         QTest::addColumn<bool>("tampered");
         QTest::addColumn<bool>("applied");
         QTest::addColumn<bool>("readyKept");
-        QTest::newRow("newer, not tried") << appBuild + 10 << false << false << true << true;
-        QTest::newRow("newer, tried before") << appBuild + 10 << true << false << false << true;
-        QTest::newRow("not newer") << appBuild << false << false << false << false;
-        QTest::newRow("changed since download") << appBuild + 10 << false << true << false << false;
+        QTest::newRow("newer, not tried") << appBuild + 10 << "signed" << false << false << true << true;
+        QTest::newRow("newer, tried before") << appBuild + 10 << "signed" << true << false << false << true;
+        QTest::newRow("not newer") << appBuild << "signed" << false << false << false << false;
+        QTest::newRow("changed since download") << appBuild + 10 << "signed" << false << true << false << false;
+        QTest::newRow("build raised after signing") << appBuild + 10 << "raised" << false << false << false << false;
+        QTest::newRow("a path and digest, unsigned") << appBuild + 10 << "path" << false << false << false << false;
     }
     void pendingUpdates()
     {
         QFETCH(qint64, build);
+        QFETCH(QString, form);
         QFETCH(bool, tried);
         QFETCH(bool, tampered);
         QFETCH(bool, applied);
@@ -560,15 +723,18 @@ private slots:
         velkEndApp = [&ended] { ended = true; };
 
         const QByteArray zip = installationZip();
-        const QString path = velkUpdateDir() + "/shop-491572-linux.zip";
+        const qint64 named = form == u"raised" ? build + 1 : build;
+        const QString path = velkUpdateDir() + u'/' + archiveName(named);
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(tampered ? QByteArray(zip).replace("new build", "bad build") : zip);
         file.close();
-        const QString ready = QString::fromUtf8(QJsonDocument(QJsonObject{
-            {"build", build}, {"path", path}, {"sha256", QString::fromLatin1(sha256(zip).toHex())}})
-                                                    .toJson(QJsonDocument::Compact));
-        Preferences::setText("velk.update.ready", ready);
+        QJsonObject ready = readyOf(zip, build);
+        if (form == u"raised")
+            ready.insert("build", build + 1);
+        else if (form == u"path")
+            ready = {{"build", build}, {"path", path}, {"sha256", QString::fromLatin1(sha256(zip).toHex())}};
+        Preferences::setText("velk.update.ready", QString::fromUtf8(QJsonDocument(ready).toJson(QJsonDocument::Compact)));
         if (tried)
             Preferences::setInteger("velk.update.tried", build);
 
@@ -589,6 +755,125 @@ private slots:
         if (tampered)
             QVERIFY(!QFile::exists(path) && QFile::exists(path + ".log"));
         velkEndApp = [] { QCoreApplication::exit(0); };
+    }
+
+    // The quiet check's download is under way when "Update" is pressed: one request serves both, the
+    // dialog follows it, and "Restart now" or closing the window start no second apply script.
+    void twoCallersShareOneDownloadAndOneApply()
+    {
+        UpdateRun run;
+        const QByteArray zip = installationZip();
+        run.archives.body = zip;
+        run.archives.mode = ArchiveServer::Mode::Hold;
+        run.offer(block(zip));
+        QQuickWindow window;
+        QQuickItem place(window.contentItem());
+        window.show();
+        QSignalSpy notices(Notices::instance(), &Notices::shown);
+
+        QCoro::Task<> quiet = velkCheckForUpdates(&place);
+        QTRY_COMPARE(run.archives.ranges.size(), 1);
+        const std::optional<VelkUpdate> offer = awaitTask(velkSelfUpdate());
+        QVERIFY(offer);
+        QList<double> progress;
+        connect(VelkUpdates::instance(), &VelkUpdates::progressChanged, this, [&progress] {
+            if (VelkUpdates::instance()->hasProgress())
+                progress << VelkUpdates::instance()->progress();
+        });
+        QCoro::Task<bool> pressed = runVelkUpdate(&place, *offer);
+        QVERIFY(VelkUpdates::instance()->downloading());
+        run.archives.release();
+        awaitTask(std::move(quiet));
+        emit Notices::instance()->actionTriggered("velk-restart-now");
+        QVERIFY(awaitTask(std::move(pressed)));
+        awaitTask(velkExitRequested());
+        QTRY_COMPARE(run.ended, 1);
+        QTest::qWait(300);
+        disconnect(VelkUpdates::instance(), nullptr, this, nullptr);
+
+        QCOMPARE(run.archives.ranges.size(), 1);
+        QCOMPARE(run.scripts, 1);
+        QCOMPARE(run.ended, 1);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), 1.0);
+        QCOMPARE(QDir(velkUpdateDir()).entryList({"shop-*"}, QDir::Files), QStringList{archiveName(appBuild + 1)});
+        for (const QList<QVariant> &notice : notices)
+            QVERIFY2(!notice.at(0).toString().startsWith("Could not"), qPrintable(notice.at(0).toString()));
+    }
+
+    // "Update" says whether the download failed or the archive that came was not the signed one.
+    void explicitUpdateSaysWhatFailed_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("tampered");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("not found") << int(ArchiveServer::Mode::Missing) << false
+                                   << QString::fromUtf8("Could not download — check your internet connection.");
+        QTest::newRow("another digest") << int(ArchiveServer::Mode::Serve) << true
+                                        << "The update could not be checked. Try again later.";
+        QTest::newRow("larger than announced") << int(ArchiveServer::Mode::Endless) << false
+                                               << "The update could not be checked. Try again later.";
+    }
+    void explicitUpdateSaysWhatFailed()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, tampered);
+        QFETCH(QString, notice);
+        UpdateRun run;
+        const QByteArray zip = installationZip();
+        run.archives.body = zip;
+        if (tampered)
+            run.archives.body[run.archives.body.size() - 30] = 'X';
+        run.archives.mode = ArchiveServer::Mode(mode);
+        QSignalSpy notices(Notices::instance(), &Notices::shown);
+        QVERIFY(!awaitTask(runVelkUpdate(nullptr, updateFor(zip, archiveUrl(appBuild + 1), zip.size()))));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), notice);
+        QCOMPARE(run.scripts, 0);
+        QVERIFY(!VelkUpdates::instance()->downloading());
+    }
+
+    // An installation the user cannot write (a system package) is neither offered nor sent updates.
+    void onlyAWritableInstallationUpdatesItself_data()
+    {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<bool>("parentWritable");
+        QTest::newRow("writable") << true << true;
+        QTest::newRow("folder read-only") << false << true;
+        QTest::newRow("parent read-only") << true << false;
+    }
+    void onlyAWritableInstallationUpdatesItself()
+    {
+        QFETCH(bool, folderWritable);
+        QFETCH(bool, parentWritable);
+        UpdateRun run;
+        const QByteArray zip = installationZip();
+        run.archives.body = zip;
+        run.offer(block(zip));
+        const QString dest = run.install.filePath("TALVOR Shop");
+        QVERIFY(QDir().mkpath(dest));
+        setVelkInstallation(VelkInstallation{dest + "/quembo", dest, finishedPid()});
+        const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        if (!folderWritable)
+            QVERIFY(QFile::setPermissions(dest, readOnly));
+        if (!parentWritable)
+            QVERIFY(QFile::setPermissions(run.install.path(), readOnly));
+        const bool writable = folderWritable && parentWritable;
+        QCOMPARE(velkSelfUpdateAllowed(), writable);
+
+        QQuickWindow window;
+        QQuickItem place(window.contentItem());
+        window.show();
+        awaitTask(velkCheckForUpdates(&place));
+        QCOMPARE(VelkUpdates::instance()->count(), writable ? 1 : 0);
+        QCOMPARE(run.archives.ranges.size(), writable ? 1 : 0);
+        QCOMPARE(awaitTask(velkSelfUpdate()).has_value(), writable);
+        if (!writable)
+            QVERIFY(!awaitTask(runVelkUpdate(nullptr, updateFor(zip, archiveUrl(appBuild + 1), zip.size()))));
+        awaitTask(velkExitRequested());
+        QCOMPARE(run.scripts, writable ? 1 : 0);
+        QFile::setPermissions(dest, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 };
 

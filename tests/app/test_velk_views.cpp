@@ -121,13 +121,18 @@ private slots:
         crypto_sign_keypair(pk, sk);
         setVelkUpdateKey(QByteArray(reinterpret_cast<const char *>(pk), sizeof pk));
         const QByteArray digest = QCryptographicHash::hash("archive", QCryptographicHash::Sha256);
-        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char *>(digest.constData()), 32, sk);
         QJsonObject shop = app("shop", "general");
-        const QJsonObject release{{"build", 500000}, {"zip", "https://h.example/shop-500000.zip"},
-                                  {"sha256", QString::fromLatin1(digest.toHex())},
-                                  {"sig", QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(sig), 64).toBase64())}};
-        shop.insert("linux", release);
-        shop.insert("windows", release);
+        for (const QByteArray platform : {"linux", "windows"}) {
+            const QByteArray file = "shop-500000-" + platform + ".zip";
+            const QByteArray statement = "talvor-update-v1\napp=shop\nplatform=" + platform + "\nbuild=500000\nfile="
+                                         + file + "\nsize=7\nsha256=" + digest.toHex() + '\n';
+            crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char *>(statement.constData()),
+                                 quint64(statement.size()), sk);
+            shop.insert(QString::fromLatin1(platform),
+                        QJsonObject{{"build", 500000}, {"zip", "https://h.example/" + QString::fromLatin1(file)},
+                                    {"size", 7}, {"sha256", QString::fromLatin1(digest.toHex())},
+                                    {"sig", QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(sig), 64).toBase64())}});
+        }
         setVelkApps({*VelkApp::fromJson(shop), *VelkApp::fromJson(app("kundli", "occult"))});
         // The fresh registry cannot be fetched: the offer comes from the one held.
         QVERIFY(ui.show("link/VelkAppsPage.qml"));

@@ -211,8 +211,10 @@ private slots:
         QCOMPARE(notices.last().at(1).toString(), "Restart now");
         QCOMPARE(VelkUpdates::instance()->count(), 1);
         const QJsonObject ready = QJsonDocument::fromJson(Preferences::text("velk.update.ready")->toUtf8()).object();
+        // The signed facts are kept, not a path: the next run checks them again.
         QCOMPARE(ready.value("build").toInteger(), appBuild + 1);
-        QVERIFY(ready.value("path").toString().startsWith(run.updates()));
+        QVERIFY(ready.contains("sig") && ready.contains("size") && !ready.contains("path"));
+        QVERIFY(QFile::exists(run.updates() + QStringLiteral("/shop-%1-linux.zip").arg(appBuild + 1)));
 
         // Closing the window starts the install; the app is allowed to end without a restart.
         window.close();

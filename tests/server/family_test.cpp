@@ -143,6 +143,8 @@ TEST(Family, PublishedBuildIsSignedAndServedForResume) {
     ASSERT_EQ(key.status, 0);
     const CommandRun published = command("publish --data " + data.string() + " " + archive.string() + " 491600");
     ASSERT_EQ(published.status, 0);
+    // The same archive as the Windows build of another number: its own block, its own signature.
+    ASSERT_EQ(command("publish --data " + data.string() + " --platform windows " + archive.string() + " 491601").status, 0);
     EXPECT_EQ(command("update-key --data " + data.string()).out, key.out) << "the key pair is kept";
 
     auto client = tlsClient(server);
@@ -154,21 +156,40 @@ TEST(Family, PublishedBuildIsSignedAndServedForResume) {
     EXPECT_EQ(block["size"], static_cast<std::int64_t>(bytes.size()));
     EXPECT_EQ(block["zip"], server.tlsUrl() + "/downloads/shop-491600-linux.zip");
 
-    // The signature is over the archive's SHA-256, with the key update-key printed.
+    // The signature, with the key update-key printed, is over the statement of app, platform, build,
+    // file, size and digest; not over the digest alone, nor over another platform's statement.
     ASSERT_GE(sodium_init(), 0);
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     char hex[sizeof digest * 2 + 1];
     sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
     EXPECT_EQ(block["sha256"], hex);
-    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sig[crypto_sign_BYTES];
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
     size_t len = 0;
-    const std::string pkText = trimmed(key.out), sigText = block["sig"];
+    const std::string pkText = trimmed(key.out);
     ASSERT_EQ(sodium_base642bin(pk, sizeof pk, pkText.c_str(), pkText.size(), nullptr, &len, nullptr,
                                 sodium_base64_VARIANT_ORIGINAL), 0);
-    ASSERT_EQ(sodium_base642bin(sig, sizeof sig, sigText.c_str(), sigText.size(), nullptr, &len, nullptr,
-                                sodium_base64_VARIANT_ORIGINAL), 0);
-    EXPECT_EQ(crypto_sign_verify_detached(sig, digest, sizeof digest, pk), 0);
+    const auto signs = [&pk](const json& release, const std::string& message) {
+        unsigned char sig[crypto_sign_BYTES];
+        size_t sigLen = 0;
+        const std::string text = release["sig"];
+        if (sodium_base642bin(sig, sizeof sig, text.c_str(), text.size(), nullptr, &sigLen, nullptr,
+                              sodium_base64_VARIANT_ORIGINAL) != 0 || sigLen != sizeof sig)
+            return false;
+        return crypto_sign_verify_detached(sig, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                                           pk) == 0;
+    };
+    const std::string size = std::to_string(bytes.size());
+    const std::string linuxStatement = "talvor-update-v1\napp=shop\nplatform=linux\nbuild=491600\n"
+                                       "file=shop-491600-linux.zip\nsize=" + size + "\nsha256=" + hex + "\n";
+    const std::string windowsStatement = "talvor-update-v1\napp=shop\nplatform=windows\nbuild=491601\n"
+                                         "file=shop-491601-windows.zip\nsize=" + size + "\nsha256=" + hex + "\n";
+    const json& windows = (*shopEntry(registry))["windows"];
+    EXPECT_EQ(windows["zip"], server.tlsUrl() + "/downloads/shop-491601-windows.zip");
+    EXPECT_TRUE(signs(block, linuxStatement));
+    EXPECT_TRUE(signs(windows, windowsStatement));
+    EXPECT_FALSE(signs(block, windowsStatement));
+    EXPECT_FALSE(signs(block, std::string(reinterpret_cast<const char*>(digest), sizeof digest)));
     struct stat st {};
     ASSERT_EQ(stat((data / "update.key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -188,6 +209,27 @@ TEST(Family, PublishedBuildIsSignedAndServedForResume) {
     const Reply overHttp = plain.get("/static/velk-apps.json");
     const json* shop = shopEntry(overHttp.body);
     EXPECT_TRUE((*shop)["linux"]["zip"].get<std::string>().starts_with("http://"));
+}
+
+TEST(Family, ReleasesNotSignedOverTheStatementAreNotOffered) {
+    ServerProcess server;
+    const fs::path data = server.dataDir() / "data";
+    const std::string digest(64, 'a');
+    const std::string sig = std::string(86, 'A') + "==";
+    // Published before signatures covered the statement, and a block whose file breaks the name rule.
+    writeFile(data / "releases.json",
+              json{{"linux", {{"build", 491600}, {"file", "shop-491600-linux.zip"}, {"size", 10}, {"sha256", digest},
+                              {"sig", sig}}},
+                   {"windows", {{"build", 491600}, {"file", "shop-491500-windows.zip"}, {"size", 10},
+                                {"sha256", digest}, {"sig", sig}, {"signed", "talvor-update-v1"}}}}
+                  .dump());
+    Api api(server);
+    const Reply r = api.get("/static/velk-apps.json");
+    ASSERT_EQ(r.status, 200);
+    const json* shop = shopEntry(r.body);
+    ASSERT_TRUE(shop);
+    EXPECT_FALSE(shop->contains("linux"));
+    EXPECT_FALSE(shop->contains("windows"));
 }
 
 TEST(Family, PublishRefusesWhatIsNoBuild) {
