@@ -119,7 +119,8 @@ quembo \\- TALVOR Shop, a desktop shopping client
 Shop in the stores of the TALVOR platform: browse, search, keep a cart and follow orders.
 .TP
 .BI \\-\\-base\\-url \" URL\"
-the platform server to use instead of the built-in one
+the platform server to use instead of the built-in one: an https address, or plain http on this
+computer only (127.0.0.1, [::1], localhost); any other is ignored. Sign-ins are kept per server.
 .TP
 .BI \\-\\-ca\\-cert \" FILE\"
 trust one more certificate authority (development servers only)

@@ -255,7 +255,14 @@ TEST_F(RequestLimits, LargeAnonymousBodiesLeaveMemoryWhereItWas) {
         EXPECT_EQ(statusOf(chunked.readAll(2s)), 413);
     }
     const long after = peakKiB(server.pid());
-    EXPECT_LT(after - before, 8 * 1024) << "peak memory went from " << before << " KiB to " << after << " KiB";
+    // One body read whole would be 40 MB. The sanitizer keeps freed blocks in quarantine for a while,
+    // so the discarded pieces count there too.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kSlackKiB = 24 * 1024;
+#else
+    constexpr long kSlackKiB = 8 * 1024;
+#endif
+    EXPECT_LT(after - before, kSlackKiB) << "peak memory went from " << before << " KiB to " << after << " KiB";
 }
 
 }  // namespace
