@@ -3,8 +3,10 @@
 #include "await_task.h"
 #include "i18n/i18n.h"
 #include "screens/account_screen.h"
+#include "screens/cart_screen.h"
 #include "screens/orders_screen.h"
 #include "screens/pages_screen.h"
+#include "screens/product_screen.h"
 #include "screens/return_screen.h"
 #include "screens/subscriptions_screen.h"
 #include "screens/vehicles_screen.h"
@@ -62,6 +64,17 @@ Opener vehicles(std::function<void(VehiclesScreenState *)> press)
     };
 }
 
+Opener product(std::function<void(ProductScreenState *)> press)
+{
+    return [press](QObject *owner, ShopWorld &world) -> std::function<void()> {
+        world.server.on("GET", "/api/v1/shop/product/5", 200,
+                        QJsonObject{{"id", 5}, {"name", "Atta"}, {"price", 100}, {"stock", 4}, {"wished", false}});
+        auto *state = make<ProductScreenState>(owner);
+        state->setProductId(5);
+        return [state, press] { press(state); };
+    };
+}
+
 Opener subscriptions(std::function<void(SubscriptionsScreenState *)> press)
 {
     return [press](QObject *owner, ShopWorld &) -> std::function<void()> {
@@ -109,6 +122,17 @@ private slots:
             state->more(12);
             state->setReason("Torn pack");
             return std::function<void()>([state] { state->send(); });
+        });
+        QTest::newRow("wishlist") << "/api/v1/shop/wishlist" << product([](auto *s) { s->wish(); });
+        QTest::newRow("review") << "/api/v1/shop/product/5/review" << product([](auto *s) {
+            s->sendReview(5, "Fresh", "Soft rotis");
+        });
+        QTest::newRow("question") << "/api/v1/shop/product/5/ask" << product([](auto *s) { s->ask("Whole wheat?"); });
+        QTest::newRow("back in stock")
+            << "/api/v1/shop/product/5/restock" << product([](auto *s) { s->notifyBack("asha@example.in"); });
+        QTest::newRow("checkout") << "/api/v1/shop/web-link" << Opener([](QObject *owner, ShopWorld &) {
+            auto *state = make<CartScreenState>(owner);
+            return std::function<void()>([state] { state->checkout(); });
         });
         QTest::newRow("sign in") << "/api/v1/shop/login" << Opener([](QObject *owner, ShopWorld &) {
             auto *state = make<AccountFormState>(owner);
