@@ -198,6 +198,7 @@ Item {
                 objectName: "checkout"
                 iconName: "lock"
                 text: qsTr("Checkout")
+                enabled: !cartState.running.checkout
                 onClicked: cartState.checkout()
             }
         }

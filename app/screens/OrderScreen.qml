@@ -454,6 +454,8 @@ HudBackground {
                     kind: "outlined"
                     tint: HudTheme.red
                     text: orderState.cancelNow ? qsTr("Cancel order") : qsTr("Ask to cancel")
+                    // Not again until the page has reloaded after the last one.
+                    enabled: !orderState.running.cancel
                     onClicked: cancelDialog.ask(orderState.cancelNow)
                 }
                 Chip {
@@ -466,6 +468,7 @@ HudBackground {
                     objectName: "order-again"
                     iconName: "replay"
                     text: qsTr("Buy again")
+                    enabled: !orderState.running.again
                     onClicked: orderState.again()
                 }
                 Button {

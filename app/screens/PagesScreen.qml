@@ -260,6 +260,7 @@ HudBackground {
                         Button {
                             objectName: "newsletter-subscribe"
                             text: qsTr("Subscribe")
+                            enabled: !pages.running.subscribe
                             onClicked: pages.subscribe()
                         }
                     }

@@ -74,6 +74,7 @@ HudBackground {
                 text: qsTr("Wishlist")
                 Accessible.checkable: true
                 Accessible.checked: productState.wished
+                enabled: !productState.running.wish
                 onClicked: productState.wish()
             }
         }

@@ -136,12 +136,14 @@ HudBackground {
                         visible: card.row.showsRenew
                         iconName: "autorenew"
                         text: qsTr("Renew")
+                        enabled: !subs.running["renew/" + card.row.id]
                         onClicked: subs.renew(card.row.id)
                     }
                     Button {
                         objectName: "sub-cancel"
                         kind: "text"
                         text: qsTr("Cancel subscription")
+                        enabled: !subs.running["cancel/" + card.row.id]
                         onClicked: cancelQuestion.ask(card.row.id)
                     }
                 }

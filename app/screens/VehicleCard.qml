@@ -194,6 +194,7 @@ Frame {
                     objectName: "stop-share-" + parent.modelData.id
                     kind: "text"
                     text: qsTr("Stop sharing")
+                    enabled: !card.screenState.running["revoke/" + parent.modelData.id]
                     onClicked: card.screenState.stopSharing(parent.modelData.id)
                 }
             }
@@ -244,6 +245,7 @@ Frame {
             Layout.topMargin: 6
             kind: "text"
             text: qsTr("Remove from My Vehicles")
+            enabled: !card.screenState.running["remove/" + card.row.reg]
             contentItem: Label {
                 text: parent.text
                 color: HudTheme.red

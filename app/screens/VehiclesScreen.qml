@@ -167,6 +167,7 @@ HudBackground {
                         Button {
                             objectName: "add-link"
                             text: qsTr("Add")
+                            enabled: !vehicles.running.link
                             onClicked: vehicles.addLink(linkField.text)
                         }
                     }
@@ -207,6 +208,7 @@ HudBackground {
                                 kind: "outlined"
                                 text: qsTr("Add")
                                 Accessible.name: text + " " + foundRow.modelData.title
+                                enabled: !vehicles.running["claim/" + foundRow.modelData.reg]
                                 onClicked: vehicles.claim(foundRow.modelData.reg)
                             }
                         }
@@ -223,6 +225,7 @@ HudBackground {
                         kind: "outlined"
                         iconName: "sms"
                         text: qsTr("Send me a code")
+                        enabled: !vehicles.running.code
                         onClicked: vehicles.sendCode()
                     }
                     RowLayout {
@@ -247,6 +250,7 @@ HudBackground {
                         Button {
                             objectName: "otp-verify"
                             text: qsTr("Verify")
+                            enabled: !vehicles.running.verify
                             onClicked: vehicles.verify()
                         }
                         Item { Layout.fillWidth: true }

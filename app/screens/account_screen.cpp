@@ -28,9 +28,7 @@ QString AccountFormState::error() const { return m_error ? t(*m_error) : QString
 void AccountFormState::go()
 {
     // Enter in a field while the main button is disabled must not send twice.
-    if (m_busy)
-        return;
-    submit(m_createMode, m_login, m_password, m_name, m_phone, m_email);
+    act(QStringLiteral("go"), [this] { return submit(m_createMode, m_login, m_password, m_name, m_phone, m_email); });
 }
 
 void AccountFormState::switchMode()
@@ -50,7 +48,6 @@ QCoro::Task<> AccountFormState::submit(bool createMode, QString login, QString p
 {
     QPointer<AccountFormState> self(this);
     Session *session = Session::instance();
-    m_busy = true;
     m_error.reset();
     emit changed();
 
@@ -61,7 +58,6 @@ QCoro::Task<> AccountFormState::submit(bool createMode, QString login, QString p
         result = co_await session->signIn(login, password);
     if (!self)
         co_return;
-    m_busy = false;
     m_error = result;
     emit changed();
     if (result)

@@ -30,7 +30,7 @@ public:
     explicit AccountFormState(QObject *parent = nullptr);
 
     bool createMode() const { return m_createMode; }
-    bool busy() const { return m_busy; }
+    bool busy() const { return isRunning(QStringLiteral("go")); }
     bool hidePassword() const { return m_hidePassword; }
     void setHidePassword(bool hide);
     QString error() const;
@@ -51,7 +51,6 @@ private:
                          QString email);
 
     bool m_createMode = false;
-    bool m_busy = false;
     bool m_hidePassword = true;
     std::optional<QString> m_error; // untranslated, so a language switch re-translates it
     QString m_login, m_password, m_name, m_phone, m_email;

@@ -106,7 +106,10 @@ void CartScreenState::change(int index, int step)
 
 void CartScreenState::refresh() { Cart::instance()->load(Api::instance()); }
 
-void CartScreenState::checkout() { openShopPage(QStringLiteral("/shop/checkout")); }
+void CartScreenState::checkout()
+{
+    act(QStringLiteral("checkout"), [] { return openShopPage(QStringLiteral("/shop/checkout")); });
+}
 
 QCoro::Task<> CartScreenState::set(qint64 productId, std::optional<qint64> variantId, double qty)
 {

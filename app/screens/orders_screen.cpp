@@ -333,9 +333,16 @@ QString OrderScreenState::encodedNumber() const
 
 void OrderScreenState::load() { doLoad(m_number); }
 
-void OrderScreenState::cancel(const QString &reason) { doCancel(m_number, reason.trimmed()); }
+void OrderScreenState::cancel(const QString &reason)
+{
+    // The action lasts until the reload, so the page cannot offer the cancel again before it.
+    act(QStringLiteral("cancel"), [this, number = m_number, reason = reason.trimmed()] { return doCancel(number, reason); });
+}
 
-void OrderScreenState::again() { doAgain(path(QStringLiteral("/reorder"))); }
+void OrderScreenState::again()
+{
+    act(QStringLiteral("again"), [this, target = path(QStringLiteral("/reorder"))] { return doAgain(target); });
+}
 
 void OrderScreenState::openReturn()
 {

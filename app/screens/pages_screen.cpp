@@ -89,7 +89,11 @@ void PagesScreenState::openProspectus() const
     UrlLauncher::open(Api::instance()->base() + path, true);
 }
 
-void PagesScreenState::subscribe() { doSubscribe(m_email.trimmed(), Session::instance()->slug()); }
+void PagesScreenState::subscribe()
+{
+    act(QStringLiteral("subscribe"),
+        [this, email = m_email.trimmed(), slug = Session::instance()->slug()] { return doSubscribe(email, slug); });
+}
 
 QCoro::Task<> PagesScreenState::doLoad(QString slug)
 {

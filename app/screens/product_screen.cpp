@@ -210,23 +210,31 @@ void ProductScreenState::more()
 
 void ProductScreenState::add() { doAdd(m_productId, m_variantId, m_qty); }
 
-void ProductScreenState::wish() { doWish(m_productId); }
+void ProductScreenState::wish()
+{
+    act(QStringLiteral("wish"), [this, id = m_productId] { return doWish(id); });
+}
 
 void ProductScreenState::sendReview(int rating, const QString &title, const QString &body)
 {
-    doReview(m_productId, reviewBody(rating, title, body));
+    act(QStringLiteral("review"),
+        [this, id = m_productId, review = reviewBody(rating, title, body)] { return doReview(id, review); });
 }
 
 void ProductScreenState::ask(const QString &question)
 {
-    doPost(productPath(m_productId, QStringLiteral("/ask")), textBody(QStringLiteral("question"), question), false,
-           QStringLiteral("Thank you — the store will answer it here."));
+    act(QStringLiteral("ask"), [this, path = productPath(m_productId, QStringLiteral("/ask")),
+                                body = textBody(QStringLiteral("question"), question)] {
+        return doPost(path, body, false, QStringLiteral("Thank you — the store will answer it here."));
+    });
 }
 
 void ProductScreenState::notifyBack(const QString &email)
 {
-    doPost(productPath(m_productId, QStringLiteral("/restock")), textBody(QStringLiteral("email"), email), true,
-           QStringLiteral("We'll email you when it's back in stock."));
+    act(QStringLiteral("restock"), [this, path = productPath(m_productId, QStringLiteral("/restock")),
+                                    body = textBody(QStringLiteral("email"), email)] {
+        return doPost(path, body, true, QStringLiteral("We'll email you when it's back in stock."));
+    });
 }
 
 QCoro::Task<> ProductScreenState::doLoad(qint64 productId)

@@ -159,7 +159,7 @@ QVariantList ReturnScreenState::photos() const
 
 bool ReturnScreenState::canSend() const
 {
-    return !m_busy && !m_reason.trimmed().isEmpty() && !lines().isEmpty();
+    return !busy() && !m_reason.trimmed().isEmpty() && !lines().isEmpty();
 }
 
 QList<ReturnLine> ReturnScreenState::lines() const
@@ -243,7 +243,9 @@ void ReturnScreenState::send()
         return;
     const QString path = QStringLiteral("/api/v1/shop/orders/") + QString::fromLatin1(QUrl::toPercentEncoding(m_number))
                          + QStringLiteral("/return");
-    doSend(path, m_reason.trimmed(), jsonLines(lines()), m_photos);
+    act(QStringLiteral("send"), [this, path, reason = m_reason.trimmed(), form = jsonLines(lines()), photos = m_photos] {
+        return doSend(path, reason, form, photos);
+    });
 }
 
 QCoro::Task<> ReturnScreenState::doLoad(QString number)
@@ -283,14 +285,10 @@ QCoro::Task<> ReturnScreenState::doAddPhoto(bool fromCamera)
 QCoro::Task<> ReturnScreenState::doSend(QString path, QString reason, QString lines, QList<UploadFile> photos)
 {
     QPointer<ReturnScreenState> self(this);
-    m_busy = true;
-    emit changed();
     try {
         const QJsonObject reply = co_await Api::instance()->upload(path, formFields(reason, lines), photoParts(photos));
         if (!self)
             co_return;
-        m_busy = false;
-        emit changed();
         const QString asked = t(QStringLiteral("Return asked for")) + QStringLiteral(": ") + jsonText(reply.value(u"return_no"));
         snack(asked);
         if (m_orderPage)
@@ -299,8 +297,6 @@ QCoro::Task<> ReturnScreenState::doSend(QString path, QString reason, QString li
     } catch (...) {
         if (!self)
             co_return;
-        m_busy = false;
-        emit changed();
         snack(failureMessage(std::current_exception()));
     }
 }

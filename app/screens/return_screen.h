@@ -73,7 +73,7 @@ public:
     QVariantList photos() const;
     int photoCount() const { return int(m_photos.size()); }
     bool canAddPhoto() const { return m_photos.size() < kMaxPhotos; }
-    bool busy() const { return m_busy; }
+    bool busy() const { return isRunning(QStringLiteral("send")); }
     bool canSend() const;
 
     Q_INVOKABLE void load();
@@ -109,6 +109,5 @@ private:
     QHash<qint64, QString> m_conditions;
     QString m_reason;
     QList<UploadFile> m_photos;
-    bool m_busy = false;
     bool m_picking = false;
 };

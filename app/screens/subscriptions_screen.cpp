@@ -65,9 +65,15 @@ QVariantList SubscriptionsScreenState::rowList() const
 
 void SubscriptionsScreenState::load() { doLoad(); }
 
-void SubscriptionsScreenState::cancel(qint64 id) { doCancel(id); }
+void SubscriptionsScreenState::cancel(qint64 id)
+{
+    act(QStringLiteral("cancel/") + QString::number(id), [this, id] { return doCancel(id); });
+}
 
-void SubscriptionsScreenState::renew(qint64 id) { doRenew(id); }
+void SubscriptionsScreenState::renew(qint64 id)
+{
+    act(QStringLiteral("renew/") + QString::number(id), [this, id] { return doRenew(id); });
+}
 
 QCoro::Task<> SubscriptionsScreenState::doLoad()
 {
@@ -116,8 +122,9 @@ QCoro::Task<> SubscriptionsScreenState::doRenew(qint64 id)
             snack(QStringLiteral("This plan renews automatically"));
             co_return;
         }
-        // Paid on the store's site; the list shows the new state on the next visit.
-        openShopPage(QStringLiteral("/shop/checkout"));
+        // Paid on the store's site; the list shows the new state on the next visit. Waited for, so
+        // the renewal stays under way until the browser has the page.
+        co_await openShopPage(QStringLiteral("/shop/checkout"));
     } catch (...) {
         if (self)
             snack(failureMessage(std::current_exception()));

@@ -136,8 +136,9 @@ void VehiclesScreenState::load() { doLoad(); }
 void VehiclesScreenState::addLink(const QString &text)
 {
     // Not checked here: an empty code goes to the server, whose message says what is wrong.
-    post(action(QStringLiteral("link")), body(QStringLiteral("code"), codeFromLink(text)),
-         QStringLiteral("Vehicle added."));
+    act(QStringLiteral("link"), [this, code = codeFromLink(text)] {
+        return post(action(QStringLiteral("link")), body(QStringLiteral("code"), code), QStringLiteral("Vehicle added."));
+    });
 }
 
 QString VehiclesScreenState::takeCode(const QString &typed)
@@ -150,27 +151,42 @@ QString VehiclesScreenState::takeCode(const QString &typed)
     return code;
 }
 
-void VehiclesScreenState::sendCode() { doSendCode(); }
+// A code asked for while another is on its way would void the first and use up one of the few allowed.
+void VehiclesScreenState::sendCode()
+{
+    act(QStringLiteral("code"), [this] { return doSendCode(); });
+}
 
 void VehiclesScreenState::verify()
 {
-    post(action(QStringLiteral("otp/verify")), body(QStringLiteral("code"), m_codeInput.trimmed()),
-         QStringLiteral("Mobile number proven."));
+    act(QStringLiteral("verify"), [this] {
+        return post(action(QStringLiteral("otp/verify")), body(QStringLiteral("code"), m_codeInput.trimmed()),
+                    QStringLiteral("Mobile number proven."));
+    });
 }
 
 void VehiclesScreenState::claim(const QString &reg)
 {
-    post(action(QStringLiteral("claim")), body(QStringLiteral("reg"), reg), QStringLiteral("Vehicle added."));
+    act(QStringLiteral("claim/") + reg, [this, reg] {
+        return post(action(QStringLiteral("claim")), body(QStringLiteral("reg"), reg), QStringLiteral("Vehicle added."));
+    });
 }
 
 void VehiclesScreenState::share(const QString &reg) { doShare(reg); }
 
 void VehiclesScreenState::shareWith(const QString &reg, const QString &provider)
 {
-    post(action(QStringLiteral("share")), regBody(reg, QStringLiteral("provider"), provider), QStringLiteral("Shared."));
+    act(QStringLiteral("share/") + reg, [this, reg, provider] {
+        return post(action(QStringLiteral("share")), regBody(reg, QStringLiteral("provider"), provider),
+                    QStringLiteral("Shared."));
+    });
 }
 
-void VehiclesScreenState::stopSharing(qint64 shareId) { post(action(QStringLiteral("revoke")), body(QStringLiteral("id"), shareId)); }
+void VehiclesScreenState::stopSharing(qint64 shareId)
+{
+    act(QStringLiteral("revoke/") + QString::number(shareId),
+        [this, shareId] { return post(action(QStringLiteral("revoke")), body(QStringLiteral("id"), shareId)); });
+}
 
 void VehiclesScreenState::setPassOn(const QString &reg, bool on)
 {
@@ -180,7 +196,7 @@ void VehiclesScreenState::setPassOn(const QString &reg, bool on)
 void VehiclesScreenState::remove(const QString &reg)
 {
     // At once, without a question: the workshop's care card adds it again.
-    post(action(QStringLiteral("remove")), body(QStringLiteral("reg"), reg));
+    act(QStringLiteral("remove/") + reg, [this, reg] { return post(action(QStringLiteral("remove")), body(QStringLiteral("reg"), reg)); });
 }
 
 void VehiclesScreenState::openLink(const QString &url) const

@@ -24,9 +24,14 @@ T.Button {
     opacity: enabled ? 1 : 0.45
 
     Accessible.name: text
-    Accessible.onPressAction: control.clicked()
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
+    Accessible.onPressAction: if (control.enabled) control.clicked()
+    // Return acts once, as Space does: a held key's repeats would run the action again.
+    Keys.onReturnPressed: (event) => control.keyClick(event)
+    Keys.onEnterPressed: (event) => control.keyClick(event)
+    function keyClick(event) {
+        if (control.enabled && (!event.isAutoRepeat || control.autoRepeat))
+            control.clicked()
+    }
 
     contentItem: Row {
         spacing: control.spacing

@@ -12,9 +12,14 @@ T.Button {
     rightPadding: 14
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
-    Accessible.onPressAction: control.clicked()
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
+    Accessible.onPressAction: if (control.enabled) control.clicked()
+    // Return acts once, as Space does: a held key's repeats would run the action again.
+    Keys.onReturnPressed: (event) => control.keyClick(event)
+    Keys.onEnterPressed: (event) => control.keyClick(event)
+    function keyClick(event) {
+        if (control.enabled && (!event.isAutoRepeat || control.autoRepeat))
+            control.clicked()
+    }
     contentItem: Row {
         spacing: 6
         Icon {

@@ -6,6 +6,7 @@
 #include "platform/url_launcher.h"
 #include "widgets/notices.h"
 
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -103,9 +104,12 @@ QCoro::Task<std::optional<QString>> postForFailure(QString path, QJsonObject bod
 
 QCoro::Task<> openShopPage(QString to)
 {
+    // A second press while the page's link is on its way would open the page twice.
+    static QSet<QString> opening;
     Api *api = Api::instance();
-    if (!api)
+    if (!api || opening.contains(to))
         co_return;
+    opening.insert(to);
     try {
         const QJsonObject reply = co_await api->postJson(QStringLiteral("/api/v1/shop/web-link"), webLinkBody(to));
         UrlLauncher::open(jsonText(reply.value("url")), true);
@@ -113,4 +117,5 @@ QCoro::Task<> openShopPage(QString to)
         // snack translates by itself.
         snack(failureMessage(std::current_exception()));
     }
+    opening.remove(to);
 }

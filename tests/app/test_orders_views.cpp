@@ -2,11 +2,13 @@
 // return form's send button and photo limit, driven by mouse and keyboard against the fake server.
 #include "await_task.h"
 #include "i18n/i18n.h"
+#include "platform/accessible_items.h"
 #include "screens/photo_picker.h"
 #include "shop_app.h"
 #include "screen_view.h"
 #include "shop_world.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -160,6 +162,40 @@ private slots:
         QCOMPARE(posts.at(0).json(), QJsonObject({{"reason", "Wrong size"}}));
         QTRY_VERIFY(App::shown(app.on("order-screen", "order-cancel-requested")));
         QVERIFY(!App::shown(app.on("order-screen", "order-cancel")));
+    }
+
+    // While "Buy again" runs its button is unavailable to the keyboard, a held key's repeats and a
+    // screen reader alike, and says so; it comes back with the answer.
+    void aRunningActionsButtonIsUnavailable()
+    {
+        App app;
+        prepareAccessibility(app.view->engine());
+        app.openOrder(order());
+        const QString reorder = QStringLiteral("/api/v1/shop/orders/AF7/reorder");
+        app.server.on("POST", reorder, FakeServer::Reply{200, R"({"added":1})", "application/json", 400});
+        QQuickItem *again = app.on("order-screen", "order-again");
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(again);
+        QVERIFY(spoken && spoken->actionInterface());
+        QVERIFY(again->isEnabled() && !spoken->state().disabled);
+
+        again->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyPress(app.view.get(), Qt::Key_Return);
+        QTRY_COMPARE(app.server.requestsTo(reorder).size(), 1);
+        QVERIFY(app.api.pending() > 0); // the answer is still held
+        QVERIFY(!again->isEnabled());
+        QVERIFY(spoken->state().disabled);
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QCoreApplication::sendEvent(app.view.get(), &repeat);
+        }
+        QTest::keyRelease(app.view.get(), Qt::Key_Return);
+        spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(!click(again));
+
+        app.settle();
+        QCOMPARE(app.server.requestsTo(reorder).size(), 1);
+        QTRY_VERIFY(again->isEnabled());
+        QVERIFY(!spoken->state().disabled);
     }
 
     void endStateAndOtherFlags()
