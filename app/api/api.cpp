@@ -137,7 +137,7 @@ QCoro::Task<QJsonObject> Api::postJson(QString path, QJsonObject body, Query que
 }
 
 QCoro::Task<QJsonObject> Api::upload(QString path, QList<QPair<QString, QString>> fields,
-                                     QList<QPair<QString, UploadFile>> files)
+                                     QList<QPair<QString, UploadFile>> files, UploadProgress progress)
 {
     auto multi = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     for (const auto &[name, value] : fields) {
@@ -160,6 +160,8 @@ QCoro::Task<QJsonObject> Api::upload(QString path, QList<QPair<QString, QString>
     }
     QNetworkReply *reply = m_client->post(request(uri(path)), multi.get());
     multi.release()->setParent(reply);
+    if (progress)
+        connect(reply, &QNetworkReply::uploadProgress, reply, progress);
     co_return co_await finish(reply);
 }
 

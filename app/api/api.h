@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QQmlEngine>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 #include "api_exception.h"
@@ -55,8 +56,10 @@ public:
 
     QCoro::Task<QJsonObject> get(QString path, Query query = {});
     QCoro::Task<QJsonObject> postJson(QString path, QJsonObject body, Query query = {});
+    // `progress` hears (bytes sent, bytes in all) while the form goes out; the total is -1 while unknown.
+    using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
     QCoro::Task<QJsonObject> upload(QString path, QList<QPair<QString, QString>> fields,
-                                    QList<QPair<QString, UploadFile>> files);
+                                    QList<QPair<QString, UploadFile>> files, UploadProgress progress = {});
 
     // Body to object or ApiException; see the failure rules in the docs.
     static QJsonObject decode(int status, const QByteArray &body);

@@ -37,16 +37,25 @@ QCoro::Task<> Cart::load(Api *api)
         co_return;
     }
     QPointer<Cart> self(this);
+    QPointer<Api> client(api);
+    const std::optional<QString> asked = api->token();
     ++m_loads;
     try {
         const QJsonObject reply = co_await api->get(QStringLiteral("/api/v1/shop/cart"));
-        if (self && reply.value("cart").isObject())
+        if (self && client && ownAnswer(client, asked) && reply.value("cart").isObject())
             apply(reply.value("cart").toObject());
     } catch (...) {
         // A failed refresh keeps the copy; nothing is shown.
     }
     if (self && --m_loads == 0)
         emit loadsSettled();
+}
+
+bool Cart::ownAnswer(const Api *api, const std::optional<QString> &askedWith)
+{
+    // A cart asked for before a sign-out, another sign-in or a store switch belongs to that account:
+    // it must not fill the copy (and the badge) of whoever is signed in now.
+    return api->token() == askedWith;
 }
 
 QCoro::Task<> Cart::settled()
@@ -59,6 +68,8 @@ QCoro::Task<std::optional<QString>> Cart::set(Api *api, qint64 productId, std::o
                                               double qty)
 {
     QPointer<Cart> self(this);
+    QPointer<Api> client(api);
+    const std::optional<QString> asked = api->token();
     QJsonObject body;
     body.insert("product_id", productId);
     body.insert("qty", qty);
@@ -68,7 +79,7 @@ QCoro::Task<std::optional<QString>> Cart::set(Api *api, qint64 productId, std::o
         const QJsonObject reply = co_await api->postJson(QStringLiteral("/api/v1/shop/cart"), body);
         if (!reply.value("cart").isObject())
             throw std::runtime_error("no cart");
-        if (self)
+        if (self && client && ownAnswer(client, asked))
             apply(reply.value("cart").toObject());
         co_return std::nullopt;
     } catch (const ApiException &e) {
@@ -88,6 +99,9 @@ double Cart::qtyOf(qint64 productId) const
 
 void Cart::clear()
 {
+    // Nothing to redraw when it is empty already (a sign-out with an empty cart).
+    if (m_lines.isEmpty() && m_total == 0 && m_savings == 0)
+        return;
     m_lines.clear();
     m_total = 0;
     m_savings = 0;

@@ -47,6 +47,8 @@ signals:
     void loadsSettled();
 
 private:
+    static bool ownAnswer(const Api *api, const std::optional<QString> &askedWith);
+
     int m_loads = 0;
     QList<QJsonObject> m_lines;
     double m_total = 0;

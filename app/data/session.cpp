@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "api/api.h"
+#include "data/cart.h"
 #include "data/json_text.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
@@ -263,6 +264,10 @@ QCoro::Task<> Session::signOut()
     m_tokens.remove(key);
     m_api->setToken(std::nullopt);
     m_me.reset();
+    // The cart and its badge go at once (the server keeps it for the next sign-in); a cart answer
+    // still on its way was asked with the old token and is dropped.
+    if (Cart::instance())
+        Cart::instance()->clear();
     co_await saveTokens();
     if (!self)
         co_return;

@@ -297,22 +297,44 @@ HudBackground {
         id: sendBar
         visible: screen.showsForm
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        height: visible ? 74 : 0
+        height: visible ? sendColumn.implicitHeight + 24 : 0
         color: HudTheme.bar
         Rectangle {
             anchors { left: parent.left; right: parent.right; top: parent.top }
             height: 1
             color: HudTheme.alpha(HudTheme.accent, 0.35)
         }
-        Button {
-            objectName: "return-send"
-            width: body.width
-            height: 50
+        Column {
+            id: sendColumn
             anchors.centerIn: parent
-            iconName: "assignment_return"
-            text: qsTr("Ask for the return")
-            enabled: returnState.canSend
-            onClicked: returnState.send()
+            width: body.width
+            spacing: 8
+            // Photos can make the form tens of megabytes: show how much of it has gone.
+            Label {
+                objectName: "return-progress-text"
+                width: parent.width
+                visible: returnState.busy
+                text: returnState.progressText
+                font: HudTheme.bodySmall
+                elide: Text.ElideRight
+            }
+            ProgressBar {
+                objectName: "return-progress"
+                width: parent.width
+                visible: returnState.busy
+                indeterminate: returnState.totalBytes <= 0
+                value: returnState.totalBytes > 0 ? returnState.sentBytes / returnState.totalBytes : 0
+                Accessible.name: returnState.progressText
+            }
+            Button {
+                objectName: "return-send"
+                width: parent.width
+                height: 50
+                iconName: "assignment_return"
+                text: qsTr("Ask for the return")
+                enabled: returnState.canSend
+                onClicked: returnState.send()
+            }
         }
     }
 

@@ -144,8 +144,6 @@ void AccountScreenState::refresh()
 
 QCoro::Task<> AccountScreenState::doSignOut()
 {
-    // The badge goes at once; the server's cart stays for the next sign-in.
-    Cart::instance()->clear();
     co_await Session::instance()->signOut();
 }
 

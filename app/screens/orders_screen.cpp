@@ -418,18 +418,15 @@ QCoro::Task<> OrderScreenState::doCancel(QString number, QString reason)
 {
     QPointer<OrderScreenState> self(this);
     const QString target = path(QStringLiteral("/cancel"));
+    // The outcome is shown even when the shopper has left the page meanwhile.
     try {
         const QJsonObject reply = co_await Api::instance()->postJson(target, reasonBody(reason));
-        if (!self)
-            co_return;
         snack(isTrue(reply.value(u"cancelled")) ? QStringLiteral("Order cancelled") : QStringLiteral("Cancellation requested"));
     } catch (...) {
-        if (!self)
-            co_return;
         snack(failureMessage(std::current_exception()));
     }
-    // Whatever came of it, the page shows the order as it now stands.
-    if (number == m_number)
+    // Whatever came of it, the page (when still open) shows the order as it now stands.
+    if (self && number == m_number)
         co_await doLoad(number);
 }
 

@@ -1,20 +1,19 @@
 #include "photo_camera.h"
 
+#include "screens/photo_picker.h"
+
 #include <QDir>
 #include <QMediaDevices>
-#include <QStandardPaths>
 #include <QUuid>
 
 namespace {
 
-// The pictures wait in the temporary folder until they are sent; the name is ours, never guessed.
+// The pictures wait in the temporary folder until they are sent or the return screen closes; the
+// name is ours, never guessed.
 QString newPicturePath()
 {
-    QDir folder(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
-    folder.mkpath(QStringLiteral("talvor-photos"));
-    folder.cd(QStringLiteral("talvor-photos"));
-    return folder.filePath(QStringLiteral("photo-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
-                           + QStringLiteral(".jpg"));
+    return QDir(cameraPictureFolder())
+        .filePath(QStringLiteral("photo-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".jpg"));
 }
 
 } // namespace

@@ -46,6 +46,20 @@ bool PhotoPicker::hasView() const { return isSignalConnected(QMetaMethod::fromSi
 
 void PhotoPicker::answer(const QUrl &file) { emit answered(file); }
 
+QString cameraPictureFolder()
+{
+    QDir folder(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+    folder.mkpath(QStringLiteral("talvor-photos"));
+    return folder.filePath(QStringLiteral("talvor-photos"));
+}
+
+bool isCameraPicture(const QString &path)
+{
+    const QString folder = QFileInfo(cameraPictureFolder()).canonicalFilePath();
+    const QString parent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    return !folder.isEmpty() && parent == folder;
+}
+
 std::optional<UploadFile> pictureFile(const QUrl &url)
 {
     if (!url.isLocalFile())

@@ -20,6 +20,11 @@ extern ReturnPhotoPicker pickReturnPhoto;
 // A local picture file as an upload, or none when it is not a readable file.
 std::optional<UploadFile> pictureFile(const QUrl &url);
 
+// Where the capture dialog saves its pictures (a folder of ours under the temporary folder, made
+// when missing). Files there are the app's own: whoever took them removes them when done.
+QString cameraPictureFolder();
+bool isCameraPicture(const QString &path);
+
 // The desktop picker's way to the view: `pick` asks for the system's file dialog through `requested`,
 // or for the capture dialog through `cameraRequested` when a photo is taken and a camera is present,
 // and waits for `answer`. Without a view listening, a pick gives none at once.

@@ -10,6 +10,7 @@
 #include "widgets/notices.h"
 #include "widgets/shop_widgets.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,6 +45,23 @@ QList<QPair<QString, UploadFile>> photoParts(const QList<UploadFile> &photos)
     return parts;
 }
 
+QStringList cameraPictures(const QList<UploadFile> &photos)
+{
+    QStringList out;
+    for (const UploadFile &photo : photos)
+        if (isCameraPicture(photo.path))
+            out.append(photo.path);
+    return out;
+}
+
+void removeFiles(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        QFile::remove(path);
+}
+
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1024 * 1024), 'f', 1); }
+
 } // namespace
 
 QString jsonLines(const QList<ReturnLine> &lines)
@@ -61,6 +79,15 @@ QString jsonLines(const QList<ReturnLine> &lines)
 }
 
 ReturnScreenState::ReturnScreenState(QObject *parent) : ScreenState(parent) {}
+
+ReturnScreenState::~ReturnScreenState()
+{
+    // The camera's pictures were taken for this return only; those an upload still reads are
+    // removed by that upload when it ends.
+    for (const QString &path : std::as_const(m_cameraFiles))
+        if (!m_uploading.contains(path))
+            QFile::remove(path);
+}
 
 void ReturnScreenState::setNumber(const QString &number)
 {
@@ -162,6 +189,34 @@ bool ReturnScreenState::canSend() const
     return !busy() && !m_reason.trimmed().isEmpty() && !lines().isEmpty();
 }
 
+QString ReturnScreenState::progressText() const
+{
+    if (!busy())
+        return {};
+    const QString sending = t(QStringLiteral("Sending the return"));
+    if (m_total <= 0)
+        return sending;
+    return sending + QStringLiteral(": ") + megabytes(m_sent) + QStringLiteral(" / ") + megabytes(m_total) + u' '
+           + t(QStringLiteral("MB"));
+}
+
+bool ReturnScreenState::fits(const UploadFile &photo)
+{
+    if (QFileInfo(photo.path).size() <= kMaxPhotoBytes)
+        return true;
+    snack(QStringLiteral("Each photo can be at most 10 MB."));
+    return false;
+}
+
+void ReturnScreenState::setProgress(qint64 sent, qint64 total)
+{
+    if (sent == m_sent && total == m_total)
+        return;
+    m_sent = sent;
+    m_total = total;
+    emit changed();
+}
+
 QList<ReturnLine> ReturnScreenState::lines() const
 {
     QList<ReturnLine> out;
@@ -220,7 +275,7 @@ void ReturnScreenState::addDropped(const QList<QUrl> &urls)
             break;
         if (!looksLikePicture(url))
             continue;
-        if (const std::optional<UploadFile> file = pictureFile(url)) {
+        if (const std::optional<UploadFile> file = pictureFile(url); file && fits(*file)) {
             m_photos.append(*file);
             added = true;
         }
@@ -241,11 +296,17 @@ void ReturnScreenState::send()
 {
     if (!canSend())
         return;
+    // A photo may have grown since it was added; none goes out when one is over the limit.
+    for (const UploadFile &photo : std::as_const(m_photos))
+        if (!fits(photo))
+            return;
     const QString path = QStringLiteral("/api/v1/shop/orders/") + QString::fromLatin1(QUrl::toPercentEncoding(m_number))
                          + QStringLiteral("/return");
-    act(QStringLiteral("send"), [this, path, reason = m_reason.trimmed(), form = jsonLines(lines()), photos = m_photos] {
-        return doSend(path, reason, form, photos);
-    });
+    m_sent = 0;
+    m_total = -1;
+    m_uploading = cameraPictures(m_photos);
+    act(QStringLiteral("send"), [this, path, reason = m_reason.trimmed(), form = jsonLines(lines()), photos = m_photos,
+                                 page = m_orderPage] { return doSend(path, reason, form, photos, page); });
 }
 
 QCoro::Task<> ReturnScreenState::doLoad(QString number)
@@ -272,31 +333,56 @@ QCoro::Task<> ReturnScreenState::doAddPhoto(bool fromCamera)
     QPointer<ReturnScreenState> self(this);
     m_picking = true;
     const std::optional<UploadFile> file = co_await pickReturnPhoto(fromCamera);
-    if (!self)
+    const bool taken = file && isCameraPicture(file->path);
+    if (!self) {
+        if (taken)
+            QFile::remove(file->path);
         co_return;
+    }
     m_picking = false;
-    // Photos may have been dropped meanwhile: the limit still holds.
-    if (!file || !canAddPhoto())
+    if (!file)
         co_return;
+    // Photos may have been dropped meanwhile: the limit still holds.
+    if (!canAddPhoto() || !fits(*file)) {
+        if (taken)
+            QFile::remove(file->path);
+        co_return;
+    }
+    if (taken)
+        m_cameraFiles.append(file->path);
     m_photos.append(*file);
     emit changed();
 }
 
-QCoro::Task<> ReturnScreenState::doSend(QString path, QString reason, QString lines, QList<UploadFile> photos)
+QCoro::Task<> ReturnScreenState::doSend(QString path, QString reason, QString lines, QList<UploadFile> photos,
+                                        QPointer<OrderScreenState> page)
 {
     QPointer<ReturnScreenState> self(this);
+    const QStringList taken = cameraPictures(photos);
+    const auto progress = [self](qint64 sent, qint64 total) {
+        if (self)
+            self->setProgress(sent, total);
+    };
+    // The outcome is shown wherever the shopper is by now: leaving this page does not undo a return.
     try {
-        const QJsonObject reply = co_await Api::instance()->upload(path, formFields(reason, lines), photoParts(photos));
-        if (!self)
-            co_return;
+        const QJsonObject reply =
+            co_await Api::instance()->upload(path, formFields(reason, lines), photoParts(photos), progress);
         const QString asked = t(QStringLiteral("Return asked for")) + QStringLiteral(": ") + jsonText(reply.value(u"return_no"));
         snack(asked);
-        if (m_orderPage)
-            m_orderPage->returnSent();
-        Navigator::instance()->pop();
+        removeFiles(taken);
+        // The order page, wherever it is in the stack, stops offering a return for what was sent.
+        if (page)
+            page->returnSent();
+        if (self)
+            Navigator::instance()->pop();
     } catch (...) {
-        if (!self)
-            co_return;
         snack(failureMessage(std::current_exception()));
+        // Kept for another try while the page is open; otherwise nobody will send them.
+        if (!self)
+            removeFiles(taken);
     }
+    if (!self)
+        co_return;
+    m_uploading.clear();
+    setProgress(0, -1);
 }

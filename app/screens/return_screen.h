@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantList>
 #include <optional>
@@ -51,11 +52,18 @@ class ReturnScreenState : public ScreenState
     Q_PROPERTY(bool canAddPhoto READ canAddPhoto NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
+    // While sending: bytes of the form sent so far and in all (-1 until known), and both as text.
+    Q_PROPERTY(qint64 sentBytes READ sentBytes NOTIFY changed)
+    Q_PROPERTY(qint64 totalBytes READ totalBytes NOTIFY changed)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
 
 public:
     static constexpr int kMaxPhotos = 4;
+    // The server's limit, so a larger photo is refused here before 40 MB go out for nothing.
+    static constexpr qint64 kMaxPhotoBytes = 10 * 1024 * 1024;
 
     explicit ReturnScreenState(QObject *parent = nullptr);
+    ~ReturnScreenState() override;
 
     QString number() const { return m_number; }
     void setNumber(const QString &number);
@@ -75,6 +83,9 @@ public:
     bool canAddPhoto() const { return m_photos.size() < kMaxPhotos; }
     bool busy() const { return isRunning(QStringLiteral("send")); }
     bool canSend() const;
+    qint64 sentBytes() const { return m_sent; }
+    qint64 totalBytes() const { return m_total; }
+    QString progressText() const;
 
     Q_INVOKABLE void load();
     Q_INVOKABLE void less(qint64 itemId);
@@ -99,7 +110,11 @@ private:
     QString condition(qint64 itemId) const;
     QCoro::Task<> doLoad(QString number);
     QCoro::Task<> doAddPhoto(bool fromCamera);
-    QCoro::Task<> doSend(QString path, QString reason, QString lines, QList<UploadFile> photos);
+    QCoro::Task<> doSend(QString path, QString reason, QString lines, QList<UploadFile> photos,
+                         QPointer<OrderScreenState> page);
+    // False, with the server's own notice, for a photo over the size limit.
+    static bool fits(const UploadFile &photo);
+    void setProgress(qint64 sent, qint64 total);
 
     QString m_number;
     QPointer<OrderScreenState> m_orderPage;
@@ -110,4 +125,10 @@ private:
     QString m_reason;
     QList<UploadFile> m_photos;
     bool m_picking = false;
+    // Pictures the camera took for this screen; they go once sent or when the screen closes.
+    QStringList m_cameraFiles;
+    // The camera pictures an upload under way is reading; that upload removes them when it ends.
+    QStringList m_uploading;
+    qint64 m_sent = 0;
+    qint64 m_total = -1;
 };

@@ -465,6 +465,25 @@ private slots:
         QCOMPARE(world.server.requests.size(), 0); // the server's cart stays for the next sign-in
     }
 
+    // "Buy again", then sign out at once: the cart asked for meanwhile answers with the old
+    // account's lines, and the badge must stay empty.
+    void aCartAnswerAfterSigningOutIsDropped()
+    {
+        World world;
+        world.server.on("GET", "/api/v1/shop/cart",
+                        FakeServer::Reply{200, R"({"cart":{"lines":[{"product":{"id":1},"qty":2}],"total":80}})",
+                                          "application/json", 80});
+        world.cart.apply(QJsonObject{{"lines", QJsonArray{QJsonObject{{"product", QJsonObject{{"id", 1}}}, {"qty", 1}}}}});
+        world.cart.load(&world.api);
+        QTRY_COMPARE(world.server.requests.size(), 1);
+        world.session.signOut();
+        QCOMPARE(world.cart.count(), 0); // at once, not after the secret store answers
+        world.settle();
+        QTest::qWait(120);
+        QCOMPARE(world.cart.count(), 0);
+        QVERIFY(!world.session.signedIn());
+    }
+
     void languageChoiceSwitchesOnlyForAnotherLanguage()
     {
         World world(false);

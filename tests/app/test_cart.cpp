@@ -4,6 +4,7 @@
 
 #include "await_task.h"
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,7 +23,11 @@ QJsonObject cartReply(QJsonArray lines, QJsonValue total, QJsonValue savings)
 {
     return QJsonObject{{"cart", QJsonObject{{"lines", lines}, {"total", total}, {"savings", savings}}}};
 }
+
+QCoro::Task<> setOnly(Cart *cart, Api *api) { co_await cart->set(api, 1, std::nullopt, 2); }
 } // namespace
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestCart : public QObject
 {
@@ -129,6 +134,43 @@ private slots:
         QCOMPARE(cart.count(), 1);
         QCOMPARE(cart.total(), 10.0);
         QCOMPARE(changed.size(), 0);
+    }
+
+    // A cart answer asked for with one token fills nothing once the token is another or gone (a
+    // sign-out, another account, another store): load and set alike.
+    void answersForAnotherAccountAreDropped_data()
+    {
+        QTest::addColumn<bool>("viaSet");
+        QTest::addColumn<std::optional<QString>>("tokenMeanwhile");
+        QTest::newRow("load, then signed out") << false << std::optional<QString>();
+        QTest::newRow("load, then another account") << false << std::optional<QString>("u2");
+        QTest::newRow("set, then signed out") << true << std::optional<QString>();
+        QTest::newRow("set, then another account") << true << std::optional<QString>("u2");
+    }
+    void answersForAnotherAccountAreDropped()
+    {
+        QFETCH(bool, viaSet);
+        QFETCH(std::optional<QString>, tokenMeanwhile);
+        FakeServer server;
+        const QByteArray old = QJsonDocument(cartReply({line(1, 2), line(2, 1)}, 90, 0)).toJson(QJsonDocument::Compact);
+        server.on("GET", "/api/v1/shop/cart", FakeServer::Reply{200, old, "application/json", 80});
+        server.on("POST", "/api/v1/shop/cart", FakeServer::Reply{200, old, "application/json", 80});
+        Api api(&m_client, server.base());
+        api.setToken(QStringLiteral("t"));
+        Cart cart;
+        QCoro::Task<> asked = viaSet ? setOnly(&cart, &api) : cart.load(&api);
+        QTRY_COMPARE(server.requests.size(), 1);
+        api.setToken(tokenMeanwhile);
+        cart.clear();
+        QSignalSpy changed(&cart, &Cart::changed);
+        awaitTask(std::move(asked));
+        QCOMPARE(cart.count(), 0);
+        QCOMPARE(changed.size(), 0);
+
+        // Asked and answered for the same account, the answer is taken.
+        api.setToken(QStringLiteral("t3"));
+        awaitTask(cart.load(&api));
+        QCOMPARE(cart.count(), 2);
     }
 
     void qtyOfTakesTheFirstMatchingLine()

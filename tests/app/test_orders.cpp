@@ -13,9 +13,11 @@
 #include "shop_world.h"
 #include "widgets/notices.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -681,7 +683,8 @@ private slots:
         QCOMPARE(world.server.requests.last().rawQuery, "");
     }
 
-    void cancelAfterThePageIsGone()
+    // Left before the answer came: the notice still shows; a page that is gone is not reloaded.
+    void cancelAnsweredAfterThePageIsGoneStillSaysSo()
     {
         World world;
         world.signIn();
@@ -692,9 +695,9 @@ private slots:
         state->cancel("");
         QTRY_COMPARE(world.server.requestsTo("/api/v1/shop/orders/AF100004/cancel").size(), 1);
         state.reset();
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), "Order cancelled");
         world.settle();
-        QTest::qWait(80);
-        QCOMPARE(notices.size(), 0);
         QCOMPARE(world.server.requestsTo("/api/v1/shop/orders/AF100004").size(), 1);
     }
 
@@ -1074,24 +1077,185 @@ private slots:
         QCOMPARE(world.server.requestsTo("/api/v1/shop/orders/AF100004/return").size(), 1); // nothing sent
     }
 
-    void sendAfterTheScreenIsGone()
+    // The shopper left the return screen before the answer came: the notice still shows, and the
+    // order page, when it is still open, reloads so it stops offering a second return.
+    void sendAnsweredAfterTheScreenIsGone_data()
     {
+        QTest::addColumn<FakeServer::Reply>("reply");
+        QTest::addColumn<bool>("pageStaysOpen");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<int>("orderLoads");
+        const FakeServer::Reply asked{201, R"({"return_no":"R9"})", "application/json", 50};
+        const FakeServer::Reply refused{422, R"({"error":"Choose the condition of each returned item."})",
+                                        "application/json", 50};
+        QTest::newRow("asked, order page open") << asked << true << "Return asked for: R9" << 2;
+        QTest::newRow("asked, order page closed too") << asked << false << "Return asked for: R9" << 1;
+        QTest::newRow("refused, order page open") << refused << true << "Choose the condition of each returned item." << 1;
+    }
+    void sendAnsweredAfterTheScreenIsGone()
+    {
+        QFETCH(FakeServer::Reply, reply);
+        QFETCH(bool, pageStaysOpen);
         World world;
         world.signIn();
+        auto page = loadedOrder(world, order({{"step", "delivered"}, {"can_cancel", false}, {"can_return", true}}));
+        QVERIFY(page->canReturn());
+        world.server.on("GET", "/api/v1/shop/orders/AF100004", 200,
+                        QJsonObject{{"order", order({{"step", "delivered"}, {"can_cancel", false}})}});
         auto state = loadedReturn(world);
+        state->setOrderPage(page.get());
         state->more(12);
         state->setReason("Wrong item");
-        world.server.on("POST", "/api/v1/shop/orders/AF100004/return",
-                        FakeServer::Reply{201, R"({"return_no":"R9"})", "application/json", 50});
+        world.server.on("POST", "/api/v1/shop/orders/AF100004/return", reply);
         QSignalSpy pops(Navigator::instance(), &Navigator::popRequested);
         QSignalSpy notices(Notices::instance(), &Notices::shown);
         state->send();
         QTRY_COMPARE(world.server.requestsTo("/api/v1/shop/orders/AF100004/return").size(), 2);
         state.reset();
+        if (!pageStaysOpen)
+            page.reset();
+        QTRY_COMPARE(notices.size(), 1);
+        QTEST(notices.at(0).at(0).toString(), "notice");
         world.settle();
-        QTest::qWait(80);
-        QCOMPARE(pops.size(), 0);
-        QCOMPARE(notices.size(), 0);
+        QCOMPARE(pops.size(), 0); // the page shown now is not this one
+        QTEST(int(world.server.requestsTo("/api/v1/shop/orders/AF100004").size()), "orderLoads");
+        if (page && reply.status < 400)
+            QVERIFY(!page->canReturn());
+    }
+
+    // While the form goes out, how much of it has gone is shown, up to all of it.
+    void sendingShowsItsProgress()
+    {
+        World world;
+        world.signIn();
+        QTemporaryDir dir;
+        QFile photo(dir.filePath("big.jpg"));
+        QVERIFY(photo.open(QIODevice::WriteOnly) && photo.resize(3 * 1024 * 1024));
+        photo.close();
+        auto state = loadedReturn(world);
+        state->more(12);
+        state->setReason("Torn");
+        state->addDropped({QUrl::fromLocalFile(photo.fileName())});
+        world.server.on("POST", "/api/v1/shop/orders/AF100004/return", 201, QJsonObject{{"return_no", "R1"}});
+        QList<QPair<qint64, qint64>> reports;
+        QStringList texts;
+        connect(state.get(), &ScreenState::changed, this, [&] {
+            if (state->busy() && state->totalBytes() > 0) {
+                reports.append({state->sentBytes(), state->totalBytes()});
+                texts.append(state->progressText());
+            }
+        });
+        state->send();
+        QCOMPARE(state->progressText(), "Sending the return"); // before the size is known
+        world.settle();
+        QVERIFY(!reports.isEmpty());
+        const qint64 total = reports.last().second;
+        QVERIFY(total > photo.size());
+        QCOMPARE(reports.last().first, total);
+        for (qsizetype i = 1; i < reports.size(); ++i)
+            QVERIFY(reports.at(i).first >= reports.at(i - 1).first);
+        QCOMPARE(texts.last(), "Sending the return: 3.0 / 3.0 MB");
+        QCOMPARE(state->progressText(), ""); // done
+    }
+
+    // The server takes photos up to 10 MB; a larger one is refused here with its words, and
+    // nothing is sent while one is over the limit.
+    void photosOverTenMegabytesAreRefusedBeforeSending()
+    {
+        World world;
+        world.signIn();
+        QTemporaryDir dir;
+        const auto sized = [&](const QString &name, qint64 size) {
+            QFile f(dir.filePath(name));
+            if (!f.open(QIODevice::WriteOnly) || !f.resize(size))
+                qFatal("cannot make %s", qPrintable(name));
+            return UploadFile{name, f.fileName()};
+        };
+        const qint64 limit = 10 * 1024 * 1024;
+        const UploadFile atLimit = sized("limit.jpg", limit);
+        const UploadFile over = sized("over.jpg", limit + 1);
+        const QString refusal = QStringLiteral("Each photo can be at most 10 MB.");
+        FakePicker picker;
+        picker.queue.push_back(over);
+        auto state = loadedReturn(world);
+        QSignalSpy notices(Notices::instance(), &Notices::shown);
+
+        state->addPhoto(false);
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), refusal);
+        state->addDropped({QUrl::fromLocalFile(over.path), QUrl::fromLocalFile(atLimit.path)});
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(state->photoCount(), 1);
+        QCOMPARE(state->photoFiles().at(0).name, "limit.jpg");
+
+        // A photo that grew after it was added stops the send before anything goes out.
+        QVERIFY(QFile(atLimit.path).resize(limit + 1));
+        state->more(12);
+        state->setReason("Torn");
+        state->send();
+        QCOMPARE(notices.size(), 3);
+        QCOMPARE(notices.at(2).at(0).toString(), refusal);
+        QVERIFY(!state->busy());
+        world.settle();
+        QCOMPARE(world.server.requestsTo("/api/v1/shop/orders/AF100004/return").size(), 1); // the terms only
+    }
+
+    // Pictures the camera took wait in the temporary folder only until they are sent or the screen
+    // closes; a picture chosen from the shopper's own folders is never touched.
+    void cameraPicturesGoOnceSentOrClosed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("closed without sending") << "close";
+        QTest::newRow("sent") << "send";
+        QTest::newRow("closed while sending") << "send, close";
+    }
+    void cameraPicturesGoOnceSentOrClosed()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir tmp;
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", oldTmp); });
+        const QString folder = cameraPictureFolder();
+        QVERIFY(folder.startsWith(tmp.path()));
+        const auto write = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write("\xFF\xD8\xFF") == 3;
+        };
+        const QString shot = QDir(folder).filePath("photo-1.jpg");
+        const QString own = tmp.filePath("own.jpg");
+        QVERIFY(write(shot) && write(own));
+
+        World world;
+        world.signIn();
+        FakePicker picker;
+        picker.queue.push_back(UploadFile{"photo-1.jpg", shot});
+        picker.queue.push_back(UploadFile{"own.jpg", own});
+        auto state = loadedReturn(world);
+        state->addPhoto(true);
+        state->addPhoto(false);
+        QTRY_COMPARE(state->photoCount(), 2);
+        state->more(12);
+        state->setReason("Torn");
+        world.server.on("POST", "/api/v1/shop/orders/AF100004/return",
+                        FakeServer::Reply{201, R"({"return_no":"R2"})", "application/json", 50});
+
+        if (how == "close") {
+            state.reset();
+        } else if (how == "send") {
+            state->send();
+            world.settle();
+            QVERIFY(state);
+            QVERIFY(!QFile::exists(shot)); // sent: gone before the page closes
+        } else {
+            state->send();
+            QTRY_COMPARE(world.server.requestsTo("/api/v1/shop/orders/AF100004/return").size(), 2);
+            state.reset();
+            QVERIFY(QFile::exists(shot)); // still being sent; the upload removes it when it ends
+            world.settle();
+        }
+        QTRY_VERIFY(!QFile::exists(shot));
+        QVERIFY(QFile::exists(own));
     }
 };
 

@@ -260,8 +260,13 @@ private slots:
         QVERIFY(damaged->hasActiveFocus());
         QVERIFY(!app.on("return-screen", "rcond-1-good")->property("checked").toBool());
 
-        app.server.on("POST", "/api/v1/shop/orders/AF7/return", 201, QJsonObject{{"return_no", "AF7-R1"}});
+        app.server.on("POST", "/api/v1/shop/orders/AF7/return",
+                      FakeServer::Reply{201, R"({"return_no":"AF7-R1"})", "application/json", 300});
+        QVERIFY(!App::shown(app.on("return-screen", "return-progress")));
         QVERIFY(click(send));
+        // While it goes out, the bar says so (and how much has gone once that is known).
+        QTRY_VERIFY(App::shown(app.on("return-screen", "return-progress")));
+        QVERIFY(textOf(app.on("return-screen", "return-progress-text")).startsWith("Sending the return"));
         app.settle();
         QTRY_VERIFY(!app.find("return-screen"));
         QCOMPARE(app.server.requestsTo("/api/v1/shop/orders/AF7/return").size(), 2);
