@@ -154,7 +154,7 @@ HudBackground {
     Dialog {
         id: cancelQuestion
         objectName: "cancel-question"
-        property double subscriptionId
+        property string subscriptionId
         parent: Overlay.overlay
         width: Math.min(parent ? parent.width - 48 : 440, 440)
         title: qsTr("Cancel this subscription?")

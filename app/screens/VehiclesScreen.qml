@@ -203,8 +203,18 @@ HudBackground {
                                     wrapMode: Text.Wrap
                                 }
                             }
+                            // Held in another account: nothing to add until its owner removes it.
+                            Label {
+                                objectName: "held-" + foundRow.modelData.reg
+                                visible: foundRow.modelData.held
+                                text: qsTr("In another account")
+                                font: HudTheme.bodySmall
+                                color: HudTheme.muted
+                                Accessible.name: foundRow.modelData.title + ": " + text
+                            }
                             Button {
                                 objectName: "claim-" + foundRow.modelData.reg
+                                visible: !foundRow.modelData.held
                                 kind: "outlined"
                                 text: qsTr("Add")
                                 Accessible.name: text + " " + foundRow.modelData.title

@@ -136,6 +136,9 @@ QCoro::Task<> OrdersScreenState::doLoad(quint64 generation, QString account)
         // Only the answer to the newest request for this account counts.
         if (!self || generation != m_generation || m_accountId != account)
             co_return;
+        // A 200 without the list (a captive portal's page, a proxy's) is no answer: the list stays.
+        if (!reply.value(u"orders").isArray())
+            throw std::runtime_error("orders is not a list");
         QJsonArray orders;
         for (const QJsonValue &summary : reply.value(u"orders").toArray())
             if (summary.isObject())
@@ -331,7 +334,7 @@ QString OrderScreenState::encodedNumber() const
     return QString::fromLatin1(QUrl::toPercentEncoding(m_number));
 }
 
-void OrderScreenState::load() { doLoad(m_number); }
+void OrderScreenState::load() { doLoad(++m_generation, m_number); }
 
 void OrderScreenState::cancel(const QString &reason)
 {
@@ -395,19 +398,25 @@ void OrderScreenState::copyCode() const
     snack(QStringLiteral("Code copied"));
 }
 
-QCoro::Task<> OrderScreenState::doLoad(QString number)
+// Only the newest load counts: an older reload answered late would bring back what a cancel ended.
+bool OrderScreenState::isNewest(quint64 generation, const QString &number) const
+{
+    return generation == m_generation && number == m_number;
+}
+
+QCoro::Task<> OrderScreenState::doLoad(quint64 generation, QString number)
 {
     QPointer<OrderScreenState> self(this);
     try {
         const QJsonObject reply = co_await Api::instance()->get(path());
         if (!reply.value(u"order").isObject())
             throw std::runtime_error("no order");
-        if (!self || number != m_number)
+        if (!self || !isNewest(generation, number))
             co_return;
         m_order = reply.value(u"order").toObject();
         m_error.reset();
     } catch (...) {
-        if (!self || number != m_number)
+        if (!self || !isNewest(generation, number))
             co_return;
         m_error = failureMessage(std::current_exception());
     }
@@ -427,7 +436,7 @@ QCoro::Task<> OrderScreenState::doCancel(QString number, QString reason)
     }
     // Whatever came of it, the page (when still open) shows the order as it now stands.
     if (self && number == m_number)
-        co_await doLoad(number);
+        co_await doLoad(++m_generation, number);
 }
 
 QCoro::Task<> OrderScreenState::doAgain(QString target)

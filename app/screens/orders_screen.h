@@ -160,11 +160,13 @@ private:
     QJsonObject courier() const;
     QString path(const QString &tail = {}) const;
     QString encodedNumber() const;
-    QCoro::Task<> doLoad(QString number);
+    bool isNewest(quint64 generation, const QString &number) const;
+    QCoro::Task<> doLoad(quint64 generation, QString number);
     QCoro::Task<> doCancel(QString number, QString reason);
     QCoro::Task<> doAgain(QString target);
 
     QString m_number;
     std::optional<QJsonObject> m_order;
     std::optional<QString> m_error; // untranslated
+    quint64 m_generation = 0;
 };

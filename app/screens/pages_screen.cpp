@@ -100,6 +100,9 @@ QCoro::Task<> PagesScreenState::doLoad(QString slug)
     QPointer<PagesScreenState> self(this);
     try {
         const QJsonObject reply = co_await Api::instance()->get(QStringLiteral("/api/v1/shop/pages"), storeQuery(slug));
+        // Both lists come in every answer; without them it is some other page (a captive portal's).
+        if (!reply.value(u"pages").isArray() || !reply.value(u"help").isArray())
+            co_return;
         if (!self)
             co_return;
         m_data = reply;

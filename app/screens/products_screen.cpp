@@ -8,6 +8,7 @@
 #include "widgets/shop_widgets.h"
 
 #include <QPointer>
+#include <stdexcept>
 
 namespace {
 
@@ -145,6 +146,9 @@ QCoro::Task<> ProductsScreenState::doMore(bool reset)
             co_return;
         // An answer for a store that is no longer chosen is dropped.
         if (session && session->slug() == slug) {
+            // A 200 without the list (a captive portal's page) is no answer.
+            if (!reply.value("products").isArray())
+                throw std::runtime_error("products is not a list");
             QJsonArray products;
             for (const QJsonValue &product : reply.value("products").toArray())
                 if (product.isObject())

@@ -25,6 +25,13 @@ bool isCondition(const QString &value)
     return value == u"good" || value == u"opened" || value == u"damaged";
 }
 
+// Ids are kept as they came: 12 and "12" are two items, and "12" is not 0.
+QString idKey(const QJsonValue &id)
+{
+    const QByteArray text = QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
 bool looksLikePicture(const QUrl &url)
 {
     const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
@@ -68,13 +75,11 @@ QString jsonLines(const QList<ReturnLine> &lines)
 {
     // QJsonObject sorts its keys; the form wants them in this order, so the text is written by hand.
     QStringList objects;
-    for (const ReturnLine &line : lines) {
-        const QByteArray condition = QJsonDocument(QJsonArray{line.condition}).toJson(QJsonDocument::Compact);
+    for (const ReturnLine &line : lines)
         objects.append(QStringLiteral("{\"item_id\":%1,\"qty\":%2,\"condition\":%3}")
-                           .arg(line.itemId)
+                           .arg(idKey(line.itemId))
                            .arg(line.qty)
-                           .arg(QString::fromUtf8(condition.mid(1, condition.size() - 2))));
-    }
+                           .arg(idKey(line.condition)));
     return u'[' + objects.join(u',') + u']';
 }
 
@@ -121,24 +126,29 @@ QString ReturnScreenState::until() const
     return date.isEmpty() ? QString() : t(QStringLiteral("You can return until")) + u' ' + date;
 }
 
-int ReturnScreenState::chosen(qint64 itemId) const
+int ReturnScreenState::chosen(const QJsonValue &itemId) const
 {
+    const QString key = idKey(itemId);
     for (const auto &[id, qty] : m_chosen)
-        if (id == itemId)
+        if (idKey(id) == key)
             return qty;
     return 0;
 }
 
-double ReturnScreenState::most(qint64 itemId) const
+double ReturnScreenState::most(const QJsonValue &itemId) const
 {
+    const QString key = idKey(itemId);
     if (m_terms)
         for (const QJsonValue &value : m_terms->value(u"items").toArray())
-            if (value.toObject().value(u"item_id").toInteger() == itemId)
+            if (idKey(value.toObject().value(u"item_id")) == key)
                 return toD(value.toObject().value(u"qty"));
     return 0;
 }
 
-QString ReturnScreenState::condition(qint64 itemId) const { return m_conditions.value(itemId, kGood); }
+QString ReturnScreenState::condition(const QJsonValue &itemId) const
+{
+    return m_conditions.value(idKey(itemId), kGood);
+}
 
 QVariantList ReturnScreenState::items() const
 {
@@ -147,10 +157,10 @@ QVariantList ReturnScreenState::items() const
         return out;
     for (const QJsonValue &value : m_terms->value(u"items").toArray()) {
         const QJsonObject item = value.toObject();
-        const qint64 id = item.value(u"item_id").toInteger();
+        const QJsonValue id = item.value(u"item_id");
         const int qty = chosen(id);
         const double max = toD(item.value(u"qty"));
-        out.append(QVariantMap{{QStringLiteral("id"), id},
+        out.append(QVariantMap{{QStringLiteral("id"), id.toVariant()},
                                {QStringLiteral("name"), jsonText(item.value(u"name"))},
                                {QStringLiteral("chosen"), qty},
                                {QStringLiteral("counter"), QString::number(qty) + QStringLiteral(" / ") + qtyText(max)},
@@ -228,21 +238,23 @@ QList<ReturnLine> ReturnScreenState::lines() const
 
 void ReturnScreenState::load() { doLoad(m_number); }
 
-void ReturnScreenState::less(qint64 itemId)
+void ReturnScreenState::less(const QJsonValue &itemId)
 {
+    const QString key = idKey(itemId);
     for (auto &[id, qty] : m_chosen)
-        if (id == itemId && qty >= 1) {
+        if (idKey(id) == key && qty >= 1) {
             --qty;
             emit changed();
         }
 }
 
-void ReturnScreenState::more(qint64 itemId)
+void ReturnScreenState::more(const QJsonValue &itemId)
 {
     if (chosen(itemId) >= most(itemId))
         return;
+    const QString key = idKey(itemId);
     for (auto &[id, qty] : m_chosen)
-        if (id == itemId) {
+        if (idKey(id) == key) {
             ++qty;
             emit changed();
             return;
@@ -251,11 +263,11 @@ void ReturnScreenState::more(qint64 itemId)
     emit changed();
 }
 
-void ReturnScreenState::setCondition(qint64 itemId, const QString &condition)
+void ReturnScreenState::setCondition(const QJsonValue &itemId, const QString &condition)
 {
     if (!isCondition(condition) || this->condition(itemId) == condition)
         return;
-    m_conditions.insert(itemId, condition);
+    m_conditions.insert(idKey(itemId), condition);
     emit changed();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -20,12 +21,13 @@ class OrderScreenState;
 // One line of a return: how many of an order item go back, and in what state.
 struct ReturnLine
 {
-    qint64 itemId = 0;
+    QJsonValue itemId; // as the terms gave it: a number, or a text such as "12"
     int qty = 0;
     QString condition; // "good", "opened" or "damaged"
 };
 
-// The "lines" form field: [{"item_id":12,"qty":1,"condition":"good"},...] in that key order, no spaces.
+// The "lines" form field: [{"item_id":12,"qty":1,"condition":"good"},...] in that key order, no spaces;
+// each item id goes back in the form it came in.
 QString jsonLines(const QList<ReturnLine> &lines);
 
 // Asking the store to take back items of one order: how many of each, their state, a reason and up
@@ -88,9 +90,10 @@ public:
     QString progressText() const;
 
     Q_INVOKABLE void load();
-    Q_INVOKABLE void less(qint64 itemId);
-    Q_INVOKABLE void more(qint64 itemId);
-    Q_INVOKABLE void setCondition(qint64 itemId, const QString &condition);
+    // Items are named by their "item_id" as the terms gave it.
+    Q_INVOKABLE void less(const QJsonValue &itemId);
+    Q_INVOKABLE void more(const QJsonValue &itemId);
+    Q_INVOKABLE void setCondition(const QJsonValue &itemId, const QString &condition);
     Q_INVOKABLE void addPhoto(bool fromCamera);
     // Picture files dropped on the screen; the ones past the fourth photo are left out.
     Q_INVOKABLE void addDropped(const QList<QUrl> &urls);
@@ -105,9 +108,9 @@ signals:
     void numberChanged();
 
 private:
-    int chosen(qint64 itemId) const;
-    double most(qint64 itemId) const;
-    QString condition(qint64 itemId) const;
+    int chosen(const QJsonValue &itemId) const;
+    double most(const QJsonValue &itemId) const;
+    QString condition(const QJsonValue &itemId) const;
     QCoro::Task<> doLoad(QString number);
     QCoro::Task<> doAddPhoto(bool fromCamera);
     QCoro::Task<> doSend(QString path, QString reason, QString lines, QList<UploadFile> photos,
@@ -120,8 +123,8 @@ private:
     QPointer<OrderScreenState> m_orderPage;
     std::optional<QJsonObject> m_terms;
     std::optional<QString> m_error; // untranslated
-    QList<QPair<qint64, int>> m_chosen; // in the order items were first changed
-    QHash<qint64, QString> m_conditions;
+    QList<QPair<QJsonValue, int>> m_chosen; // in the order items were first changed
+    QHash<QString, QString> m_conditions;   // by idKey
     QString m_reason;
     QList<UploadFile> m_photos;
     bool m_picking = false;

@@ -9,14 +9,16 @@
 #include "widgets/shop_widgets.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <stdexcept>
 
 namespace {
 
-// Ids are taken as whole numbers, so nothing from an answer can change the path it goes into.
-QString actionPath(qint64 id, const QString &action)
+// The id goes in as the server sent it, encoded, so nothing in it can change the path it goes into.
+QString actionPath(const QString &id, const QString &action)
 {
-    return QStringLiteral("/api/v1/shop/subscriptions/%1/").arg(id) + action;
+    return QStringLiteral("/api/v1/shop/subscriptions/") + QString::fromLatin1(QUrl::toPercentEncoding(id)) + u'/'
+           + action;
 }
 
 bool isTrue(const QJsonValue &value) { return value.isBool() && value.toBool(); }
@@ -48,16 +50,18 @@ QVariantList SubscriptionsScreenState::rowList() const
         QString renewal;
         if (!date.isEmpty())
             renewal = (expired ? t(QStringLiteral("Expired")) : t(QStringLiteral("Renews"))) + u' ' + date;
-        const qint64 id = toWhole(s.value(u"id"));
+        const QString id = jsonText(s.value(u"id"));
+        // A record without an id has no path to act on.
+        const bool actions = !cancelled && !id.isEmpty();
         out.append(QVariantMap{
-            {QStringLiteral("key"), jsonText(s.value(u"id"))},
+            {QStringLiteral("key"), id},
             {QStringLiteral("id"), id},
             {QStringLiteral("plan"), jsonText(s.value(u"plan"))},
             {QStringLiteral("line"), line},
             {QStringLiteral("renewal"), renewal},
             {QStringLiteral("expired"), expired},
-            {QStringLiteral("showsRenew"), !cancelled && !autoPay},
-            {QStringLiteral("showsCancel"), !cancelled},
+            {QStringLiteral("showsRenew"), actions && !autoPay},
+            {QStringLiteral("showsCancel"), actions},
         });
     }
     return out;
@@ -65,14 +69,16 @@ QVariantList SubscriptionsScreenState::rowList() const
 
 void SubscriptionsScreenState::load() { doLoad(); }
 
-void SubscriptionsScreenState::cancel(qint64 id)
+void SubscriptionsScreenState::cancel(const QString &id)
 {
-    act(QStringLiteral("cancel/") + QString::number(id), [this, id] { return doCancel(id); });
+    if (!id.isEmpty())
+        act(QStringLiteral("cancel/") + id, [this, id] { return doCancel(id); });
 }
 
-void SubscriptionsScreenState::renew(qint64 id)
+void SubscriptionsScreenState::renew(const QString &id)
 {
-    act(QStringLiteral("renew/") + QString::number(id), [this, id] { return doRenew(id); });
+    if (!id.isEmpty())
+        act(QStringLiteral("renew/") + id, [this, id] { return doRenew(id); });
 }
 
 QCoro::Task<> SubscriptionsScreenState::doLoad()
@@ -99,7 +105,7 @@ QCoro::Task<> SubscriptionsScreenState::doLoad()
     emit changed();
 }
 
-QCoro::Task<> SubscriptionsScreenState::doCancel(qint64 id)
+QCoro::Task<> SubscriptionsScreenState::doCancel(QString id)
 {
     QPointer<SubscriptionsScreenState> self(this);
     const std::optional<QString> failure = co_await postForFailure(actionPath(id, QStringLiteral("cancel")), {});
@@ -111,7 +117,7 @@ QCoro::Task<> SubscriptionsScreenState::doCancel(qint64 id)
         load();
 }
 
-QCoro::Task<> SubscriptionsScreenState::doRenew(qint64 id)
+QCoro::Task<> SubscriptionsScreenState::doRenew(QString id)
 {
     QPointer<SubscriptionsScreenState> self(this);
     try {

@@ -36,14 +36,15 @@ public:
 
     Q_INVOKABLE void load();
     // After the shopper said yes to the view's question.
-    Q_INVOKABLE void cancel(qint64 id);
-    Q_INVOKABLE void renew(qint64 id);
+    // `id` is the row's "id": the record's id as text, the way it goes into the path.
+    Q_INVOKABLE void cancel(const QString &id);
+    Q_INVOKABLE void renew(const QString &id);
 
     QCoro::Task<> doLoad();
 
 private:
-    QCoro::Task<> doCancel(qint64 id);
-    QCoro::Task<> doRenew(qint64 id);
+    QCoro::Task<> doCancel(QString id);
+    QCoro::Task<> doRenew(QString id);
 
     std::optional<QJsonArray> m_subscriptions;
     std::optional<QString> m_error; // untranslated

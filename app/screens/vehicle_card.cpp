@@ -93,7 +93,8 @@ QVariantList shares(const QJsonArray &list)
     QVariantList out;
     for (const QJsonValue &value : list) {
         const QJsonObject share = value.toObject();
-        out.append(QVariantMap{{QStringLiteral("id"), toWhole(share.value(u"id"))},
+        // As the server sent it: it goes back as it came when the share is stopped.
+        out.append(QVariantMap{{QStringLiteral("id"), share.value(u"id").toVariant()},
                                {QStringLiteral("name"), jsonText(share.value(u"provider_name"))}});
     }
     return out;

@@ -98,7 +98,9 @@ QVariantList VehiclesScreenState::found() const
         out.append(QVariantMap{
             {QStringLiteral("reg"), jsonText(entry.value(u"reg"))},
             {QStringLiteral("title"), jsonText(entry.value(u"desc")) + u' ' + jsonText(entry.value(u"reg_label"))},
-            {QStringLiteral("provider"), jsonText(entry.value(u"provider_name"))}});
+            {QStringLiteral("provider"), jsonText(entry.value(u"provider_name"))},
+            // Another account has it: a claim could only be refused.
+            {QStringLiteral("held"), entry.value(u"held").toBool(false)}});
     }
     return out;
 }
@@ -182,9 +184,9 @@ void VehiclesScreenState::shareWith(const QString &reg, const QString &provider)
     });
 }
 
-void VehiclesScreenState::stopSharing(qint64 shareId)
+void VehiclesScreenState::stopSharing(const QJsonValue &shareId)
 {
-    act(QStringLiteral("revoke/") + QString::number(shareId),
+    act(QStringLiteral("revoke/") + jsonText(shareId),
         [this, shareId] { return post(action(QStringLiteral("revoke")), body(QStringLiteral("id"), shareId)); });
 }
 

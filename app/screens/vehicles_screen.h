@@ -28,7 +28,7 @@ class VehiclesScreenState : public ScreenState
     Q_PROPERTY(int vehicleCount READ vehicleCount NOTIFY changed)
     Q_PROPERTY(bool proven READ proven NOTIFY changed)
     Q_PROPERTY(bool sms READ sms NOTIFY changed)
-    // {reg, title, provider} per vehicle found under the proven number.
+    // {reg, title, provider, held} per vehicle found under the proven number.
     Q_PROPERTY(QVariantList found READ found NOTIFY changed)
     Q_PROPERTY(bool codeSent READ codeSent NOTIFY changed)
     Q_PROPERTY(QString linkInput MEMBER m_linkInput NOTIFY inputsChanged)
@@ -66,7 +66,7 @@ public:
     // Fetches the businesses to share with; the view then offers them (shareSheetRequested).
     Q_INVOKABLE void share(const QString &reg);
     Q_INVOKABLE void shareWith(const QString &reg, const QString &provider);
-    Q_INVOKABLE void stopSharing(qint64 shareId);
+    Q_INVOKABLE void stopSharing(const QJsonValue &shareId);
     Q_INVOKABLE void setPassOn(const QString &reg, bool on);
     Q_INVOKABLE void remove(const QString &reg);
     // A booking address or a job's page, in the system's handler.

@@ -5,6 +5,7 @@
 #include "widgets/shop_widgets.h"
 
 #include <QPointer>
+#include <stdexcept>
 
 WishlistScreenState::WishlistScreenState(QObject *parent) : ScreenState(parent)
 {
@@ -19,6 +20,9 @@ QCoro::Task<> WishlistScreenState::doLoad()
     QPointer<WishlistScreenState> self(this);
     try {
         const QJsonObject reply = co_await Api::instance()->get(QStringLiteral("/api/v1/shop/wishlist"));
+        // A 200 without the list (a captive portal's page) is no answer: the grid stays.
+        if (!reply.value(u"products").isArray())
+            throw std::runtime_error("products is not a list");
         if (!self)
             co_return;
         QJsonArray products;

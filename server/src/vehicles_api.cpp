@@ -214,8 +214,12 @@ void list(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     const bool proven = mobileProven(db, a);
     json found = json::array();
     if (proven) {
+        // `held`: another account has it, so a claim would be refused; the number's owner may still
+        // see that it is there, as the claim's own refusal would tell them.
         SQLite::Statement f(db,
-                            "SELECT v.reg, v.description, v.reg_label, b.name FROM vehicles v "
+                            "SELECT v.reg, v.description, v.reg_label, b.name, EXISTS "
+                            "(SELECT 1 FROM vehicle_holdings o WHERE o.vehicle_id=v.id AND o.to_in IS NULL "
+                            "AND o.account_id IS NOT NULL) FROM vehicles v "
                             "JOIN businesses b ON b.id=v.business_id WHERE v.mobile=? AND NOT EXISTS "
                             "(SELECT 1 FROM vehicle_holdings h WHERE h.vehicle_id=v.id AND h.to_in IS NULL "
                             "AND h.account_id=?) ORDER BY v.id");
@@ -225,7 +229,8 @@ void list(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             found.push_back({{"reg", f.getColumn(0).getString()},
                              {"desc", f.getColumn(1).getString()},
                              {"reg_label", f.getColumn(2).getString()},
-                             {"provider_name", f.getColumn(3).getString()}});
+                             {"provider_name", f.getColumn(3).getString()},
+                             {"held", f.getColumn(4).getInt() != 0}});
     }
     sendJson(res, {{"vehicles", vehicles}, {"proven", proven}, {"found", found}, {"sms", canSendCodes(ctx)}});
 }

@@ -190,7 +190,8 @@ private slots:
                      {"timeline", timeline},
                      {"providers", QJsonArray{QJsonObject{{"name", "Torque Auto"}, {"book", "tel:+914412345678"}},
                                               QJsonObject{{"name", "Insurer"}, {"book", ""}}}},
-                     {"shares", QJsonArray{QJsonObject{{"id", 9}, {"provider_name", "Insurer"}}}},
+                     {"shares", QJsonArray{QJsonObject{{"id", 9}, {"provider_name", "Insurer"}},
+                                           QJsonObject{{"id", "S-10"}, {"provider_name", "Torque Auto"}}}},
                      {"pass_on", "true"}}));
         QCOMPARE(card.value("title"), "Your vehicle");
         QCOMPARE(card.value("regLabel"), "MH 12 QK 4821");
@@ -212,7 +213,9 @@ private slots:
 
         QCOMPARE(card.value("bookings").toList(),
                  (QVariantList{QVariantMap{{"text", "Book a service · Torque Auto"}, {"url", "tel:+914412345678"}}}));
-        QCOMPARE(card.value("shares").toList(), (QVariantList{QVariantMap{{"id", qint64(9)}, {"name", "Insurer"}}}));
+        // Share ids stay as sent, to go back as they came.
+        QCOMPARE(card.value("shares").toList(), (QVariantList{QVariantMap{{"id", qint64(9)}, {"name", "Insurer"}},
+                                                              QVariantMap{{"id", "S-10"}, {"name", "Torque Auto"}}}));
 
         // Fixed texts follow the language; the record's own texts stay as they are.
         loadCatalogue(R"({"hi": {"Your vehicle": "आपका वाहन", "Service": "सर्विस", "before you": "आपसे पहले"}})");
@@ -322,7 +325,8 @@ private slots:
         QCOMPARE(world.server.requests[0].json(), (QJsonObject{{"code", "482913"}}));
         QCOMPARE(texts(notices).last(), "Mobile number proven.");
         QCOMPARE(state.found(), (QVariantList{QVariantMap{
-                                    {"reg", "MH12RT7319"}, {"title", "Baleno MH 12 RT 7319"}, {"provider", "Torque Auto"}}}));
+                                    {"reg", "MH12RT7319"}, {"title", "Baleno MH 12 RT 7319"}, {"provider", "Torque Auto"},
+                                    {"held", false}}}));
     }
 
     // Every card action is one post with its body, a notice only where it has one, then a reload.
@@ -348,6 +352,7 @@ private slots:
             {[&] { state.claim("MH12RT7319"); }, "claim", {{"reg", "MH12RT7319"}}, "Vehicle added."},
             {[&] { state.shareWith("MH12", "torque-auto"); }, "share", {{"reg", "MH12"}, {"provider", "torque-auto"}}, "Shared."},
             {[&] { state.stopSharing(9); }, "revoke", {{"id", 9}}, ""},
+            {[&] { state.stopSharing("S-10"); }, "revoke", {{"id", "S-10"}}, ""},
             {[&] { state.setPassOn("MH12", true); }, "pass-on", {{"reg", "MH12"}, {"on", true}}, ""},
             {[&] { state.setPassOn("MH12", false); }, "pass-on", {{"reg", "MH12"}, {"on", false}}, ""},
             {[&] { state.remove("MH12"); }, "remove", {{"reg", "MH12"}}, ""},
@@ -521,7 +526,7 @@ private slots:
         QTRY_VERIFY(subs.loaded());
         QCOMPARE(subs.count(), 3);
         const QVariantList rows = subs.rowList();
-        QCOMPARE(rows[0].toMap(), (QVariantMap{{"key", "1"}, {"id", qint64(1)}, {"plan", "Milk daily"},
+        QCOMPARE(rows[0].toMap(), (QVariantMap{{"key", "1"}, {"id", "1"}, {"plan", "Milk daily"},
                                               {"line", "₹499 / month · active · ⚡ Auto-pay"},
                                               {"renewal", "Renews 2025-03-15"}, {"expired", false},
                                               {"showsRenew", false}, {"showsCancel", true}}));
@@ -567,7 +572,7 @@ private slots:
         world.server.on("GET", "/api/v1/shop/subscriptions", 200, QJsonObject{{"subscriptions", QJsonArray{}}});
         world.server.on("POST", "/api/v1/shop/subscriptions/7/cancel", 200, QJsonObject{{"ok", true}});
         SubscriptionsScreenState subs;
-        subs.cancel(7);
+        subs.cancel("7");
         QTRY_COMPARE(world.server.requests.size(), 2);
         QCOMPARE(paths(world.server),
                  (QStringList{"POST /api/v1/shop/subscriptions/7/cancel", "GET /api/v1/shop/subscriptions"}));
@@ -575,7 +580,7 @@ private slots:
 
         world.server.requests.clear();
         world.server.on("POST", "/api/v1/shop/subscriptions/7/cancel", 404, QJsonObject{{"error", "Subscription not found."}});
-        subs.cancel(7);
+        subs.cancel("7");
         QTRY_COMPARE(notices.size(), 1);
         world.settle();
         QCOMPARE(texts(notices), QStringList{"Subscription not found."});
@@ -583,7 +588,7 @@ private slots:
 
         world.server.requests.clear();
         world.server.on("POST", "/api/v1/shop/subscriptions/7/renew", 200, QJsonObject{{"ok", true}, {"auto", true}});
-        subs.renew(7);
+        subs.renew("7");
         QTRY_COMPARE(notices.size(), 2);
         world.settle();
         QCOMPARE(texts(notices).last(), "This plan renews automatically");
@@ -592,7 +597,7 @@ private slots:
         world.server.requests.clear();
         world.server.on("POST", "/api/v1/shop/subscriptions/7/renew", 200, QJsonObject{{"ok", true}, {"auto", false}});
         world.server.on("POST", "/api/v1/shop/web-link", 200, QJsonObject{{"url", "https://veg.example/checkout?t=1"}});
-        subs.renew(7);
+        subs.renew("7");
         QTRY_COMPARE(browser.opened.size(), 1);
         QCOMPARE(browser.opened[0], QUrl("https://veg.example/checkout?t=1"));
         QCOMPARE(world.server.requestsTo("/api/v1/shop/web-link")[0].json(), (QJsonObject{{"to", "/shop/checkout"}}));

@@ -248,6 +248,28 @@ private slots:
         QCOMPARE(app.server.requestsTo("/api/v1/shop/vehicles/otp/verify")[0].json(), (QJsonObject{{"code", "482913"}}));
     }
 
+    // A vehicle under the number that another account holds cannot be added: it says so instead.
+    void foundVehiclesHeldElsewhereOfferNoAdd()
+    {
+        App app(true);
+        QJsonObject reply = vehiclesReply({});
+        reply["proven"] = true;
+        reply["found"] = QJsonArray{
+            QJsonObject{{"reg", "MH12RT7319"}, {"desc", "Baleno"}, {"reg_label", "MH 12 RT 7319"}, {"provider_name", "Torque Auto"}},
+            QJsonObject{{"reg", "MH12QK4821"}, {"desc", "Activa"}, {"reg_label", "MH 12 QK 4821"}, {"provider_name", "Torque Auto"},
+                        {"held", true}}};
+        app.server.on("GET", "/api/v1/shop/vehicles", 200, reply);
+        app.open("VehiclesScreen");
+        QTRY_VERIFY(shown(app.on("vehicles-screen", "claim-MH12RT7319")));
+        QVERIFY(!shown(app.on("vehicles-screen", "held-MH12RT7319")));
+        QVERIFY(!shown(app.on("vehicles-screen", "claim-MH12QK4821")));
+        QQuickItem *held = app.on("vehicles-screen", "held-MH12QK4821");
+        QVERIFY(shown(held));
+        QCOMPARE(textOf(held), "In another account");
+        setLang("hi");
+        QTRY_COMPARE(textOf(app.on("vehicles-screen", "held-MH12QK4821")), "किसी दूसरे खाते में");
+    }
+
     void vehicleLinkOpensTheScreenWithItsCode()
     {
         App app(true);

@@ -683,6 +683,30 @@ private slots:
         QCOMPARE(world.server.requests.last().rawQuery, "");
     }
 
+    // Reloads overlap (F5, the cancel's own reload): an older one answered last must not bring back
+    // "Cancel order" once the order is cancelled.
+    void onlyTheNewestLoadIsShown()
+    {
+        World world;
+        world.signIn();
+        auto state = loadedOrder(world, order({{"step", "placed"}, {"cancel_now", true}}));
+        world.server.on("GET", "/api/v1/shop/orders/AF100004",
+                        FakeServer::Reply{200, jsonBytes({{"order", order({{"step", "placed"}, {"cancel_now", true}})}}),
+                                          "application/json", 300});
+        state->load();
+        QTRY_COMPARE(world.server.requestsTo("/api/v1/shop/orders/AF100004").size(), 2);
+
+        world.server.on("POST", "/api/v1/shop/orders/AF100004/cancel", 200, QJsonObject{{"cancelled", true}});
+        world.server.on("GET", "/api/v1/shop/orders/AF100004", 200,
+                        QJsonObject{{"order", order({{"step", "cancelled"}, {"can_cancel", false}})}});
+        state->cancel("");
+        QTRY_COMPARE(state->stateLabel(), "Cancelled");
+        QTest::qWait(350); // the older answer has come and gone
+        QCOMPARE(world.server.requestsTo("/api/v1/shop/orders/AF100004").size(), 3);
+        QCOMPARE(state->stateLabel(), "Cancelled");
+        QVERIFY(!state->showsCancel());
+    }
+
     // Left before the answer came: the notice still shows; a page that is gone is not reloaded.
     void cancelAnsweredAfterThePageIsGoneStillSaysSo()
     {

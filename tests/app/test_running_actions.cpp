@@ -109,9 +109,9 @@ private slots:
         QTest::newRow("share") << "/api/v1/shop/vehicles/share" << vehicles([](auto *s) { s->shareWith("MH12", "torque"); });
         QTest::newRow("stop sharing") << "/api/v1/shop/vehicles/revoke" << vehicles([](auto *s) { s->stopSharing(9); });
         QTest::newRow("remove vehicle") << "/api/v1/shop/vehicles/remove" << vehicles([](auto *s) { s->remove("MH12"); });
-        QTest::newRow("renew") << "/api/v1/shop/subscriptions/7/renew" << subscriptions([](auto *s) { s->renew(7); });
+        QTest::newRow("renew") << "/api/v1/shop/subscriptions/7/renew" << subscriptions([](auto *s) { s->renew("7"); });
         QTest::newRow("cancel subscription")
-            << "/api/v1/shop/subscriptions/7/cancel" << subscriptions([](auto *s) { s->cancel(7); });
+            << "/api/v1/shop/subscriptions/7/cancel" << subscriptions([](auto *s) { s->cancel("7"); });
         QTest::newRow("send a return") << "/api/v1/shop/orders/AF7/return" << Opener([](QObject *owner, ShopWorld &world) {
             const QJsonArray items{QJsonObject{{"item_id", 12}, {"name", "Atta"}, {"qty", 2}}};
             world.server.on("GET", "/api/v1/shop/orders/AF7/return", 200, QJsonObject{{"eligible", true}, {"items", items}});

@@ -287,7 +287,7 @@ const QList<Screen> &screens()
          kNothing + QStringList{"lists for objects"}},
         {"product list", "GET", "/api/v1/shop/products", withProduct(R"({"products":[PRODUCT],"page":1,"pages":3,"total":50})"),
          [](ShopWorld &) { return made<ProductsScreenState>([](auto &s) { s.start(); }); }, errorOf<ProductsScreenState>(),
-         [](QObject *o) { return !static_cast<ProductsScreenState *>(o)->loading(); }, {}},
+         [](QObject *o) { return !static_cast<ProductsScreenState *>(o)->loading(); }, kNothing + QStringList{"objects for lists"}},
         {"product", "GET", "/api/v1/shop/product/7",
          withProduct(R"({"product":{"id":7,"name":"Atta","price":40,"mrp":50,"image":"/p.png","rating":4.5,"reviews":3,
             "stock":{"ok":true,"label":"In stock","colour":"green"},"variants":[{"id":71,"name":"5 kg","price":190}],
@@ -304,7 +304,8 @@ const QList<Screen> &screens()
          kNothing + QStringList{"1000 deep", "lists for objects"}},
         {"wishlist", "GET", "/api/v1/shop/wishlist", withProduct(R"({"products":[PRODUCT]})"),
          [](ShopWorld &) { return made<WishlistScreenState>([](auto &s) { s.load(); }); }, errorOf<WishlistScreenState>(),
-         [](QObject *o) { return static_cast<WishlistScreenState *>(o)->hasProducts(); }, {}},
+         [](QObject *o) { return static_cast<WishlistScreenState *>(o)->hasProducts(); },
+         kNothing + QStringList{"objects for lists"}},
         {"cart", "GET", "/api/v1/shop/cart",
          withProduct(R"({"cart":{"lines":[{"product":PRODUCT,"variant":{"id":71,"name":"5 kg"},"variant_id":71,
             "qty":2,"price":40,"total":80}],"total":80,"savings":20}})"),
@@ -327,7 +328,8 @@ const QList<Screen> &screens()
          R"({"orders":[{"order_no":"AF1","step":"packed","status":"Packed","total":260,"count":2,"at":"2024-03-05T04:00:00Z",
             "first":"Atta","paid":false,"can_cancel":true,"return_no":null,"returns":[{"return_no":"R1","status":"requested"}]}]})",
          [](ShopWorld &) { return made<OrdersScreenState>([](auto &s) { s.load(); }); }, errorOf<OrdersScreenState>(),
-         [](QObject *o) { return static_cast<OrdersScreenState *>(o)->hasOrders(); }, {}},
+         [](QObject *o) { return static_cast<OrdersScreenState *>(o)->hasOrders(); },
+         kNothing + QStringList{"objects for lists"}},
         {"order", "GET", "/api/v1/shop/orders/AF1",
          R"({"order":{"order_no":"AF1","step":"on_the_way","status":"On the way",
             "times":{"placed":"2024-03-05T04:00:00Z","packed":"2024-03-05T04:45:00Z"},"code":"4821",
@@ -379,7 +381,8 @@ const QList<Screen> &screens()
          R"({"pages":[{"slug":"about","title":"About us"}],"prospectus":"/static/p.pdf",
             "help":[{"title":"Returns","summary":"How to return","steps":["Open the order"]}],"email":"shop@example.com"})",
          [](ShopWorld &) { return made<PagesScreenState>([](auto &s) { s.load(); }); }, none,
-         [](QObject *o) { return static_cast<PagesScreenState *>(o)->loaded(); }, {}, true},
+         [](QObject *o) { return static_cast<PagesScreenState *>(o)->loaded(); },
+         kNothing + QStringList{"objects for lists"}, true},
         {"store page", "GET", "/api/v1/shop/page/about", R"({"title":"About","html":"<p>Hello<br>world &amp; all</p>"})",
          [](ShopWorld &) {
              return made<PageScreenState>([](auto &s) {
@@ -449,6 +452,39 @@ const QList<Screen> &screens()
              return std::unique_ptr<QObject>(new VelkAppsPageState);
          },
          none, always, {}, true},
+    };
+    return list;
+}
+
+// Lists whose answer must carry the list itself: one loaded, then a reload, is how a shopper sees them.
+struct Listed
+{
+    const char *name;
+    QString path;
+    QByteArray reply;
+    std::function<std::unique_ptr<QObject>()> load;
+    std::function<void(QObject *)> reload;
+    std::function<qsizetype(QObject *)> count;
+};
+
+const QList<Listed> &listed()
+{
+    static const QList<Listed> list{
+        {"orders", "/api/v1/shop/orders", R"({"orders":[{"order_no":"AF1","step":"packed","total":260}]})",
+         [] { return made<OrdersScreenState>([](auto &) {}); }, [](QObject *o) { static_cast<OrdersScreenState *>(o)->load(); },
+         [](QObject *o) { return static_cast<OrdersScreenState *>(o)->orders().size(); }},
+        {"wishlist", "/api/v1/shop/wishlist", withProduct(R"({"products":[PRODUCT]})"),
+         [] { return made<WishlistScreenState>([](auto &s) { s.load(); }); },
+         [](QObject *o) { static_cast<WishlistScreenState *>(o)->load(); },
+         [](QObject *o) { return static_cast<WishlistScreenState *>(o)->products().size(); }},
+        {"product list, next page", "/api/v1/shop/products", withProduct(R"({"products":[PRODUCT],"page":1,"pages":3,"total":50})"),
+         [] { return made<ProductsScreenState>([](auto &s) { s.start(); }); },
+         [](QObject *o) { static_cast<ProductsScreenState *>(o)->more(); },
+         [](QObject *o) { return static_cast<ProductsScreenState *>(o)->products().size(); }},
+        {"store pages", "/api/v1/shop/pages", R"({"pages":[{"slug":"about","title":"About us"}],"prospectus":"","help":[]})",
+         [] { return made<PagesScreenState>([](auto &s) { s.load(); }); },
+         [](QObject *o) { static_cast<PagesScreenState *>(o)->load(); },
+         [](QObject *o) { return static_cast<PagesScreenState *>(o)->pages().size(); }},
     };
     return list;
 }
@@ -536,6 +572,96 @@ private slots:
     }
 
     void cleanupTestCase() { m_world.reset(); }
+
+    // A 200 that is some other page (a captive portal's sign-in, a proxy's notice) is a failed
+    // reload: the list shown stays, and no "nothing here yet" takes its place.
+    void aPageWithoutTheListKeepsWhatIsShown_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QByteArray>("body");
+        for (int i = 0; i < listed().size(); ++i) {
+            QTest::addRow("%s / portal page", listed().at(i).name) << i << QByteArray("<html><h1>Sign in to Wi-Fi</h1></html>");
+            QTest::addRow("%s / empty object", listed().at(i).name) << i << QByteArray("{}");
+        }
+    }
+    void aPageWithoutTheListKeepsWhatIsShown()
+    {
+        QFETCH(int, list);
+        QFETCH(QByteArray, body);
+        const Listed &l = listed().at(list);
+        ShopWorld &world = *m_world;
+        if (!startsAsItShould())
+            signIn();
+        auto settled = [&] { return world.api.pending() == 0; };
+        world.server.on("GET", l.path, FakeServer::Reply{200, l.reply});
+        std::unique_ptr<QObject> state = l.load();
+        QVERIFY(waitFor(settled));
+        QCOMPARE(l.count(state.get()), 1);
+
+        world.server.on("GET", l.path, FakeServer::Reply{200, body, "text/html"});
+        world.server.requests.clear();
+        l.reload(state.get());
+        QVERIFY(waitFor([&] { return !world.server.requestsTo(l.path).isEmpty() && settled(); }));
+        QTest::qWait(1);
+        QCOMPARE(l.count(state.get()), 1);
+        // Where the list shows failures at all, this is one.
+        const QVariant error = state->property("error");
+        if (error.isValid())
+            QCOMPARE(error.toString(), kUnreachable);
+    }
+
+    // Ids go back as the server sent them: numeric texts are not all 0, other texts are not 0 either.
+    void idsGoBackAsTheServerSentThem_data()
+    {
+        QTest::addColumn<QJsonArray>("ids");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("renewPath");
+        QTest::newRow("numbers") << QJsonArray{12, 15}
+                                 << R"([{"item_id":12,"qty":2,"condition":"good"},{"item_id":15,"qty":1,"condition":"good"}])"
+                                 << "/api/v1/shop/subscriptions/15/renew";
+        QTest::newRow("numeric texts") << QJsonArray{"12", "15"}
+                                       << R"([{"item_id":"12","qty":2,"condition":"good"},{"item_id":"15","qty":1,"condition":"good"}])"
+                                       << "/api/v1/shop/subscriptions/15/renew";
+        // Encoded, a "?" in an id stays inside its one part of the path.
+        QTest::newRow("other texts") << QJsonArray{"R-12", "S?15"}
+                                     << R"([{"item_id":"R-12","qty":2,"condition":"good"},{"item_id":"S?15","qty":1,"condition":"good"}])"
+                                     << "/api/v1/shop/subscriptions/S?15/renew";
+    }
+    void idsGoBackAsTheServerSentThem()
+    {
+        QFETCH(QJsonArray, ids);
+        ShopWorld &world = *m_world;
+        if (!startsAsItShould())
+            signIn();
+
+        // A return: each item keeps its own counter, chosen the way the view does, by the id it shows.
+        const QJsonArray items{QJsonObject{{"item_id", ids[0]}, {"name", "Atta"}, {"qty", 2}},
+                               QJsonObject{{"item_id", ids[1]}, {"name", "Ghee"}, {"qty", 1}}};
+        world.server.on("GET", "/api/v1/shop/orders/AF1/return", 200, QJsonObject{{"eligible", true}, {"items", items}});
+        ReturnScreenState terms;
+        terms.setNumber("AF1");
+        terms.load();
+        QVERIFY(waitFor([&] { return terms.hasTerms(); }));
+        const QVariantList shown = terms.items();
+        QCOMPARE(shown.size(), 2);
+        for (const QVariant &item : {shown[0], shown[1], shown[0]})
+            terms.more(QJsonValue::fromVariant(item.toMap().value("id")));
+        QTEST(jsonLines(terms.lines()), "lines");
+
+        // A subscription: its action goes to its own path.
+        const QJsonArray subs{QJsonObject{{"id", ids[0]}, {"plan", "Milk"}, {"status", "active"}},
+                              QJsonObject{{"id", ids[1]}, {"plan", "Veg box"}, {"status", "active"}}};
+        world.server.on("GET", "/api/v1/shop/subscriptions", 200, QJsonObject{{"subscriptions", subs}});
+        SubscriptionsScreenState plans;
+        awaitTask(plans.doLoad());
+        QFETCH(QString, renewPath);
+        world.server.on("POST", renewPath, 200, QJsonObject{{"ok", true}, {"auto", true}});
+        world.server.requests.clear();
+        plans.renew(plans.rowList()[1].toMap().value("id").toString());
+        QVERIFY(waitFor([&] { return !world.server.requests.isEmpty() && world.api.pending() == 0; }));
+        QCOMPARE(world.server.requests.at(0).path, renewPath);
+        QCOMPARE(world.server.requests.at(0).rawQuery, "");
+    }
 
     void everyScreenSurvivesEveryShape_data()
     {

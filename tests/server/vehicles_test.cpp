@@ -6,6 +6,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -271,6 +272,28 @@ TEST_F(Vehicles, AnotherAccountOnTheSameNumberCannotUseUpTheCodes) {
     const std::string code = askCode(priya, kPriyaMobile);
     EXPECT_EQ(action(priya, "otp/verify", {{"code", code}}).status, 200);
     EXPECT_EQ(list(priya)["proven"], true);
+}
+
+// A vehicle under the number that another account already holds is offered as held, not as one to add.
+TEST_F(Vehicles, FoundVehiclesSayWhichAnotherAccountHolds) {
+    Api other(server);
+    registerOnPriyasNumber(other);
+    ASSERT_EQ(action(other, "otp/verify", {{"code", askCode(other, kPriyaMobile)}}).status, 200);
+    std::map<std::string, json> held;
+    const json data = list(other);
+    for (const auto& f : data["found"]) held[f["reg"].get<std::string>()] = f["held"];
+    EXPECT_EQ(held[kActiva], true) << data.dump();  // in Priya's list
+    EXPECT_EQ(held[kBaleno], false);  // in nobody's list yet
+    EXPECT_EQ(action(other, "claim", {{"reg", kActiva}}).status, 409);
+
+    // Once Priya removes it, it is free to add.
+    ASSERT_EQ(action(priya, "remove", {{"reg", kActiva}}).status, 200);
+    for (const auto& f : list(other)["found"]) {
+        if (f["reg"] == kActiva) {
+            EXPECT_EQ(f["held"], false);
+        }
+    }
+    EXPECT_EQ(action(other, "claim", {{"reg", kActiva}}).status, 200);
 }
 
 TEST_F(Vehicles, AtMostTenCodesADay) {
