@@ -11,6 +11,7 @@
 #include "platform/accessible_items.h"
 #include "startup_probe.h"
 #include "theme/hud_background.h"
+#include "theme/hud_focus.h"
 #include "widgets/net_image_factory.h"
 
 #include <QCoroSignal>
@@ -81,6 +82,7 @@ void prepareToolkit()
     QCoreApplication::setOrganizationName(QStringLiteral("TALVOR"));
     QCoreApplication::setApplicationName(QStringLiteral("Shop"));
     QQuickStyle::setStyle(QStringLiteral("TalvorHud"));
+    HudFocus::install();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
     QFont::insertSubstitution(QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji"));
     QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans")));

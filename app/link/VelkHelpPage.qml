@@ -175,14 +175,14 @@ HudBackground {
                 Layout.fillWidth: true
                 spacing: 10
                 Repeater {
-                    model: help.topics
+                    model: help.topicRows
                     VelkHelpTopic {
-                        required property var modelData
-                        objectName: help.cardKey(modelData.id || "")
+                        required property var row
+                        objectName: row.key
                         Layout.fillWidth: true
-                        topic: modelData
-                        expanded: help.expanded.indexOf(modelData.id || "") >= 0
-                        onToggled: help.toggle(modelData.id || "")
+                        topic: row.topic
+                        expanded: help.expanded.indexOf(row.topic.id || "") >= 0
+                        onToggled: help.toggle(row.topic.id || "")
                     }
                 }
             }

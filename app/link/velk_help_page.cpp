@@ -18,7 +18,18 @@ const QString kNotSent = QStringLiteral("Could not send — please try again.");
 
 } // namespace
 
-VelkHelpPageState::VelkHelpPageState(QObject *parent) : ScreenState(parent) {}
+VelkHelpPageState::VelkHelpPageState(QObject *parent) : ScreenState(parent)
+{
+    connect(this, &VelkHelpPageState::changed, this, [this] {
+        QVariantList rows;
+        for (const QJsonValue &topic : topics()) {
+            const QJsonObject object = topic.toObject();
+            rows.append(QVariantMap{{QStringLiteral("key"), cardKey(object.value(u"id").toString())},
+                                    {QStringLiteral("topic"), object}});
+        }
+        m_topicRows.setRows(rows);
+    });
+}
 
 QJsonArray VelkHelpPageState::topics() const
 {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "screens/keyed_rows_model.h"
 #include "screens/screen_state.h"
 
 // The help centre page: topics from the device then the server, the search over them, the questions
@@ -20,6 +21,9 @@ class VelkHelpPageState : public ScreenState
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QJsonArray topics READ topics NOTIFY changed)
+    // The same topics for the view, keyed by `cardKey`: a reload or an answer arriving changes the
+    // cards in place, so the focused card stays focused. Each row: key, topic.
+    Q_PROPERTY(KeyedRowsModel *topicRows READ topicRows CONSTANT)
     Q_PROPERTY(bool offline READ offline NOTIFY changed)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
     Q_PROPERTY(QString openId READ openId NOTIFY changed)
@@ -33,6 +37,7 @@ public:
 
     // The topics to list: those the search finds, the `openId` topic first.
     QJsonArray topics() const;
+    KeyedRowsModel *topicRows() { return &m_topicRows; }
     bool offline() const { return m_offline; }
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -81,4 +86,5 @@ private:
     QList<std::shared_ptr<Chat>> m_chats;
     bool m_asking = false;
     QSet<QString> m_expanded;
+    KeyedRowsModel m_topicRows;
 };

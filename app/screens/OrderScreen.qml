@@ -75,14 +75,13 @@ HudBackground {
         visible: !orderState.hasOrder && orderState.error === ""
         running: visible
     }
-    Label {
+    LoadError {
         objectName: "order-error"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 520)
         visible: !orderState.hasOrder && orderState.error !== ""
         text: orderState.error
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        onRetry: orderState.load()
     }
 
     // A card with an icon, a title and a subtitle, read as one text; actions go after the texts.

@@ -18,7 +18,7 @@ Item {
 
     OrdersScreenState { id: ordersState }
 
-    readonly property bool hasRows: ordersState.hasOrders && ordersState.orders.length > 0
+    readonly property bool hasRows: ordersState.count > 0
 
     Shortcut {
         sequence: StandardKey.Refresh
@@ -48,7 +48,7 @@ Item {
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
         activeFocusOnTab: false
-        model: screen.hasRows ? ordersState.orders : []
+        model: ordersState.rows
         ScrollBar.vertical: ScrollBar {}
 
         // Pull-to-refresh: let go after pulling the list down past the top.
@@ -64,37 +64,36 @@ Item {
                 visible: !ordersState.hasOrders && ordersState.error === ""
                 running: visible
             }
-            Label {
+            LoadError {
                 objectName: "orders-error"
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 520)
                 visible: !ordersState.hasOrders && ordersState.error !== ""
                 text: ordersState.error
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                onRetry: ordersState.load()
             }
             EmptyState {
                 objectName: "orders-empty"
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 420)
-                visible: ordersState.hasOrders && ordersState.orders.length === 0
+                visible: ordersState.hasOrders && ordersState.count === 0
                 iconName: "receipt"
                 text: qsTr("No orders yet.")
             }
         }
 
         delegate: ItemDelegate {
-            id: row
-            required property var modelData
+            id: entry
+            required property var row
             required property int index
-            objectName: "order-" + modelData.number
+            objectName: "order-" + row.number
             x: (list.width - width) / 2
             width: Math.min(list.width - 24, 760)
             padding: 14
-            text: modelData.title
-            subtitle: modelData.subtitle
-            Accessible.name: modelData.title + ", " + modelData.subtitle
-            onClicked: ordersState.open(modelData.number)
+            text: row.title
+            subtitle: row.subtitle
+            Accessible.name: row.title + ", " + row.subtitle
+            onClicked: ordersState.open(row.number)
             // Tabbing to a row below the fold brings it into view.
             onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
 
@@ -102,21 +101,21 @@ Item {
                 spacing: 14
                 Icon {
                     name: "inventory_2"
-                    color: row.modelData.colour
+                    color: entry.row.colour
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
                     Label {
                         Layout.fillWidth: true
-                        text: row.modelData.title
+                        text: entry.row.title
                         font.pixelSize: 16
                         font.weight: 900
                         elide: Text.ElideRight
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: row.modelData.subtitle
+                        text: entry.row.subtitle
                         font: HudTheme.bodySmall
                         color: HudTheme.muted
                         wrapMode: Text.Wrap
@@ -131,10 +130,11 @@ Item {
             }
             background: Rectangle {
                 radius: 16
-                color: row.down || row.hovered ? HudTheme.mix(HudTheme.alpha(HudTheme.accent, 0.06), HudTheme.surface)
-                                               : HudTheme.alpha(HudTheme.surface, 0.92)
-                border.width: row.visualFocus ? 2 : 1
-                border.color: row.visualFocus ? HudTheme.accent : HudTheme.alpha(HudTheme.accent, 0.30)
+                color: entry.down || entry.hovered
+                       ? HudTheme.mix(HudTheme.alpha(HudTheme.accent, 0.06), HudTheme.surface)
+                       : HudTheme.alpha(HudTheme.surface, 0.92)
+                border.width: entry.visualFocus ? 2 : 1
+                border.color: entry.visualFocus ? HudTheme.accent : HudTheme.alpha(HudTheme.accent, 0.30)
             }
         }
     }

@@ -85,14 +85,13 @@ HudBackground {
         visible: !productState.hasProduct && productState.error === ""
         running: visible
     }
-    Label {
+    LoadError {
         objectName: "load-error"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 520)
         visible: !productState.hasProduct && productState.error !== ""
         text: productState.error
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        onRetry: productState.load()
     }
 
     component Heading: Label {

@@ -110,17 +110,13 @@ HudBackground {
 
         header: Column {
             width: grid.usableWidth
-            Label {
+            LoadError {
                 objectName: "products-error"
                 visible: listing.error !== ""
                 width: parent.width
-                topPadding: 24
-                bottomPadding: 24
-                leftPadding: 24
-                rightPadding: 24
+                padding: 24
                 text: listing.error
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                onRetry: listing.more(listing.page < 1)
             }
             EmptyState {
                 objectName: "products-empty"

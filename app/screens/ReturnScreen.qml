@@ -74,12 +74,20 @@ HudBackground {
         visible: !returnState.hasTerms && returnState.error === ""
         running: visible
     }
+    LoadError {
+        objectName: "return-error"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 520)
+        visible: !returnState.hasTerms && returnState.error !== ""
+        text: returnState.error
+        onRetry: returnState.load()
+    }
     Label {
         objectName: "return-message"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 520)
-        visible: !screen.showsForm && text !== ""
-        text: !returnState.hasTerms ? returnState.error : returnState.why
+        visible: returnState.hasTerms && !screen.showsForm && text !== ""
+        text: returnState.why
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
     }

@@ -66,15 +66,14 @@ Item {
                     running: parent.visible && home.error === ""
                     visible: running
                 }
-                Label {
+                LoadError {
                     id: failure
                     objectName: "shop-error"
                     anchors.centerIn: parent
                     width: parent.width - 80
                     visible: home.error !== ""
                     text: home.error
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    onRetry: home.load()
                 }
             }
 

@@ -90,15 +90,14 @@ HudBackground {
                     running: parent.visible && chooser.error === ""
                     visible: running
                 }
-                Label {
+                LoadError {
                     id: failure
                     objectName: "stores-error"
                     anchors.centerIn: parent
                     width: parent.width - 80
                     visible: chooser.error !== ""
                     text: chooser.error
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    onRetry: chooser.submit(search.text)
                 }
             }
             EmptyState {

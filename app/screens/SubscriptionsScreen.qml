@@ -50,14 +50,13 @@ HudBackground {
         visible: !subs.loaded && subs.error === ""
         running: visible
     }
-    Label {
+    LoadError {
         objectName: "subs-error"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 520)
         visible: !subs.loaded && subs.error !== ""
         text: subs.error
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        onRetry: subs.load()
     }
 
     ListView {

@@ -56,14 +56,13 @@ HudBackground {
         visible: !vehicles.loaded && vehicles.error === ""
         running: visible
     }
-    Label {
+    LoadError {
         objectName: "vehicles-error"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 520)
         visible: !vehicles.loaded && vehicles.error !== ""
         text: vehicles.error
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        onRetry: vehicles.load()
     }
 
     component Note: Label {

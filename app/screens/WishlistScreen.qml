@@ -86,14 +86,13 @@ HudBackground {
             visible: !wishlist.hasProducts && wishlist.error === ""
             running: visible
         }
-        Label {
+        LoadError {
             objectName: "wishlist-error"
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 520)
             visible: !wishlist.hasProducts && wishlist.error !== ""
             text: wishlist.error
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            onRetry: wishlist.load()
         }
         EmptyState {
             objectName: "wishlist-empty"

@@ -43,6 +43,15 @@ QJsonObject reasonBody(const QString &reason)
 
 OrdersScreenState::OrdersScreenState(QObject *parent) : ScreenState(parent)
 {
+    connect(this, &OrdersScreenState::changed, this, [this] {
+        QVariantList rows = orders();
+        for (QVariant &row : rows) {
+            QVariantMap map = row.toMap();
+            map.insert(QStringLiteral("key"), map.value(QStringLiteral("number")));
+            row = map;
+        }
+        m_rows.setRows(rows);
+    });
     if (Session *session = Session::instance())
         connect(session, &Session::changed, this, &OrdersScreenState::followAccount);
     followAccount();

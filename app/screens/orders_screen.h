@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <optional>
 
+#include "screens/keyed_rows_model.h"
 #include "screens/screen_state.h"
 
 // The Orders tab: the signed-in account's orders as the server lists them, newest first.
@@ -22,6 +23,10 @@ class OrdersScreenState : public ScreenState
     Q_PROPERTY(bool hasOrders READ hasOrders NOTIFY changed)
     // One map a summary: number, title, subtitle, colour.
     Q_PROPERTY(QVariantList orders READ orders NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY changed)
+    // The same summaries keyed by number, for the list: a reload changes its rows in place, so the
+    // focused row stays focused.
+    Q_PROPERTY(KeyedRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(QString error READ error NOTIFY changed)
 
 public:
@@ -30,6 +35,8 @@ public:
     bool signedIn() const;
     bool hasOrders() const { return m_orders.has_value(); }
     QVariantList orders() const;
+    int count() const { return m_orders ? int(m_orders->size()) : 0; }
+    KeyedRowsModel *rows() { return &m_rows; }
     QString error() const;
 
     Q_INVOKABLE void load();
@@ -50,6 +57,7 @@ private:
     std::optional<QString> m_accountId; // none while signed out
     quint64 m_generation = 0;
     bool m_reloadWhenShown = false;
+    KeyedRowsModel m_rows;
 };
 
 // One order of the signed-in account: where it stands, who brings it, what was bought, its returns,

@@ -9,6 +9,7 @@ app only through the bus.
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -64,8 +65,8 @@ def start_accessibility_bus():
     return launcher
 
 
-def start_platform(data):
-    server = subprocess.Popen([PLATFORM, "--port", "0", "--data", data, "--fast-hash", "--quiet"],
+def start_platform(data, port=0):
+    server = subprocess.Popen([PLATFORM, "--port", str(port), "--data", data, "--fast-hash", "--quiet"],
                               stdout=subprocess.PIPE, text=True)
     address = server.stdout.readline().strip()
     if not address.startswith("http"):
@@ -218,6 +219,31 @@ def disabled_controls_neither_act_nor_claim_to(address):
         app.close()
 
 
+def a_failed_first_load_can_be_tried_again():
+    """No server yet: the store chooser says so and offers "Try again", which loads once one answers."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    app = App("http://127.0.0.1:%d" % port)
+    data = tempfile.mkdtemp(prefix="talvor-a11y-late-")
+    server = None
+    try:
+        again = wait_for(lambda: find(app, "push button", name="Try again"), seconds=90.0)
+        check(again is not None and available(again), "a failed first load offers \"Try again\"")
+        if again is None:
+            return
+        server, _ = start_platform(data, port)
+        check(press(again), "Press on \"Try again\" is taken")
+        check(wait_for(lambda: find(app, "list item", name="Annapoorna Fresh Mart")) is not None,
+              "... and the stores load")
+    finally:
+        app.close()
+        if server:
+            server.terminate()
+            server.wait(10)
+        shutil.rmtree(data, ignore_errors=True)
+
+
 def main():
     launcher = start_accessibility_bus()
     data = tempfile.mkdtemp(prefix="talvor-a11y-data-")
@@ -225,6 +251,7 @@ def main():
     try:
         first_screen_is_read_out(address)
         disabled_controls_neither_act_nor_claim_to(address)
+        a_failed_first_load_can_be_tried_again()
     finally:
         server.terminate()
         server.wait(10)

@@ -119,6 +119,11 @@ private slots:
         QCOMPARE(app.cart.count(), 0);
         QTRY_VERIFY(shown(app.on("account-screen", "login-go")));
         QVERIFY(!shown(app.on("account-screen", "acc-signout")));
+        // The keys stay on the tab, on a control the shopper can use, not on the window.
+        QQuickItem *tab = app.find("account-screen");
+        QTRY_VERIFY(app.view->activeFocusItem() && tab->isAncestorOf(app.view->activeFocusItem()));
+        QQuickItem *holder = app.view->activeFocusItem();
+        QVERIFY(holder->isVisible() && holder->isEnabled() && holder->activeFocusOnTab());
     }
 
     void languageListSwitchesOnlyOnAChoice()

@@ -192,10 +192,72 @@ private slots:
         spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QVERIFY(!click(again));
 
+        // Meanwhile the keys wait on a control of the page beside it, not on the window.
+        QQuickItem *holder = app.view->activeFocusItem();
+        QVERIFY(holder && holder != again && holder->isEnabled() && holder->activeFocusOnTab());
+        QVERIFY(app.on("order-screen", "order-actions")->isAncestorOf(holder));
+
         app.settle();
         QCOMPARE(app.server.requestsTo(reorder).size(), 1);
         QTRY_VERIFY(again->isEnabled());
         QVERIFY(!spoken->state().disabled);
+        QTRY_VERIFY(again->hasActiveFocus()); // nothing pressed meanwhile: back where the shopper was
+    }
+
+    // "One more" at its limit hands the keys to "One less" beside it; pressing there keeps them there,
+    // and Tab goes on from there.
+    void aControlAtItsLimitHandsTheKeysToItsNeighbour()
+    {
+        App app;
+        app.server.on("GET", "/api/v1/shop/orders/AF7/return", 200,
+                      QJsonObject{{"eligible", true}, {"until", QJsonValue::Null},
+                                  {"items", QJsonArray{QJsonObject{{"item_id", 1}, {"name", "Atta"}, {"qty", 2}}}}});
+        app.open("ReturnScreen", {{"number", "AF7"}});
+        app.settle();
+        QTRY_VERIFY(App::shown(app.on("return-screen", "rplus-1")));
+        QQuickItem *plus = app.on("return-screen", "rplus-1");
+        QQuickItem *minus = app.on("return-screen", "rminus-1");
+        plus->forceActiveFocus(Qt::TabFocusReason);
+        app.key(Qt::Key_Space);
+        app.key(Qt::Key_Space);
+        QTRY_COMPARE(textOf(app.on("return-screen", "rq-1")), "2 / 2");
+        QVERIFY(!plus->isEnabled());
+        QTRY_VERIFY(minus->hasActiveFocus());
+
+        app.key(Qt::Key_Space);
+        QTRY_COMPARE(textOf(app.on("return-screen", "rq-1")), "1 / 2");
+        QVERIFY(plus->isEnabled());
+        QTest::qWait(50);
+        QVERIFY(minus->hasActiveFocus());
+        app.key(Qt::Key_Tab);
+        QVERIFY(plus->hasActiveFocus());
+    }
+
+    // A reload that lands while a row has the keys changes that row in place: it keeps them.
+    void aReloadKeepsTheFocusedOrderRow()
+    {
+        App app;
+        const auto list = [](const char *step) {
+            const auto summary = [](const char *number, const char *step) {
+                return QJsonObject{{"order_no", number}, {"total", 80}, {"step", step}, {"at", "2024-03-05T18:45:00Z"}};
+            };
+            return QJsonObject{{"orders", QJsonArray{summary("AF8", "placed"), summary("AF7", step)}}};
+        };
+        app.server.on("GET", "/api/v1/shop/orders", 200, list("packed"));
+        app.open("OrdersScreen");
+        app.settle();
+        QTRY_VERIFY(App::shown(app.on("orders-screen", "order-AF7")));
+        QPointer<QQuickItem> row = app.on("orders-screen", "order-AF7");
+        row->forceActiveFocus(Qt::TabFocusReason);
+        const QString before = row->property("subtitle").toString();
+
+        app.server.on("GET", "/api/v1/shop/orders", 200, list("on_the_way"));
+        app.key(Qt::Key_F5);
+        QTRY_COMPARE(app.server.requestsTo("/api/v1/shop/orders").size(), 2);
+        app.settle();
+        QVERIFY(row);
+        QTRY_VERIFY(row->property("subtitle").toString() != before);
+        QVERIFY(row->hasActiveFocus());
     }
 
     void endStateAndOtherFlags()

@@ -11,11 +11,13 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -36,6 +38,14 @@ QStringList ids(const QJsonArray &topics)
     for (const QJsonValue &t : topics)
         out << t.toObject().value("id").toString();
     return out;
+}
+
+bool showsText(QQuickItem *item, const QString &text)
+{
+    if (item->property("text").toString() == text)
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem *child) { return showsText(child, text); });
 }
 
 const QJsonArray kTopics{
@@ -297,6 +307,37 @@ private slots:
         QTRY_VERIFY(card->property("expanded").toBool());
         QVERIFY(head->hasActiveFocus());
         QVERIFY(findItem(card, "velk-help-details")->isVisible());
+    }
+
+    // Topics that come back changed (a text edited on the server) change their cards in place: the
+    // card with the keys keeps them.
+    void aReloadKeepsTheFocusedTopic()
+    {
+        ShopWorld world;
+        world.server.on("GET", "/api/v1/help/app/shop", {200, json(kTopics)});
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1000, 700);
+        view.setSource(QUrl(QStringLiteral("qrc:/Talvor/link/VelkHelpPage.qml")));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *state = view.rootObject()->findChild<VelkHelpPageState *>();
+        QVERIFY(state);
+        QTRY_VERIFY(findItem(view.rootObject(), "velk-help-topic-cart"));
+        QPointer<QQuickItem> head = findItem(view.rootObject(), "velk-help-topic-cart");
+        head->forceActiveFocus(Qt::TabFocusReason);
+
+        QJsonArray edited = kTopics;
+        edited[0] = topic("cart", "Cart and checkout", {{"summary", "Pay on the store's own page"}});
+        world.server.on("GET", "/api/v1/help/app/shop", {200, json(edited)});
+        QSignalSpy changes(state, &ScreenState::changed);
+        state->load();
+        QTRY_COMPARE(changes.size(), 2);
+        QVERIFY(head);
+        QTRY_VERIFY(showsText(head, "Pay on the store's own page"));
+        QVERIFY(head->hasActiveFocus());
     }
 };
 
