@@ -70,6 +70,15 @@ struct App : ScreenView
         settle();
         QTRY_VERIFY(shown(on("order-screen", "order-actions")));
     }
+    // The return form of an order of two packs of atta, open till further notice.
+    void openReturn()
+    {
+        server.on("GET", "/api/v1/shop/orders/AF7/return", 200,
+                  QJsonObject{{"eligible", true}, {"until", QJsonValue::Null},
+                              {"items", QJsonArray{QJsonObject{{"item_id", 1}, {"name", "Atta"}, {"qty", 2}}}}});
+        open("ReturnScreen", {{"number", "AF7"}});
+        settle();
+    }
     static bool shown(QQuickItem *item)
     {
         for (QQuickItem *i = item; i; i = i->parentItem())
@@ -209,11 +218,7 @@ private slots:
     void aControlAtItsLimitHandsTheKeysToItsNeighbour()
     {
         App app;
-        app.server.on("GET", "/api/v1/shop/orders/AF7/return", 200,
-                      QJsonObject{{"eligible", true}, {"until", QJsonValue::Null},
-                                  {"items", QJsonArray{QJsonObject{{"item_id", 1}, {"name", "Atta"}, {"qty", 2}}}}});
-        app.open("ReturnScreen", {{"number", "AF7"}});
-        app.settle();
+        app.openReturn();
         QTRY_VERIFY(App::shown(app.on("return-screen", "rplus-1")));
         QQuickItem *plus = app.on("return-screen", "rplus-1");
         QQuickItem *minus = app.on("return-screen", "rminus-1");
@@ -289,11 +294,7 @@ private slots:
     void returnFormSendsWhenComplete()
     {
         App app;
-        app.server.on("GET", "/api/v1/shop/orders/AF7/return", 200,
-                      QJsonObject{{"eligible", true}, {"until", QJsonValue::Null},
-                                  {"items", QJsonArray{QJsonObject{{"item_id", 1}, {"name", "Atta"}, {"qty", 2}}}}});
-        app.open("ReturnScreen", {{"number", "AF7"}});
-        app.settle();
+        app.openReturn();
         QTRY_VERIFY(App::shown(app.on("return-screen", "return-send")));
         QQuickItem *send = app.on("return-screen", "return-send");
         QVERIFY(!App::shown(app.on("return-screen", "return-until")));

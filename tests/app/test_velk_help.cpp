@@ -76,6 +76,19 @@ struct Page : ShopWorld
     }
 };
 
+// The help page as a window of its own, shown.
+bool showHelpPage(QQuickView &view)
+{
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1000, 700);
+    view.setSource(QUrl(QStringLiteral("qrc:/Talvor/link/VelkHelpPage.qml")));
+    if (view.status() != QQuickView::Ready)
+        return false;
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
 } // namespace
 
 class TestVelkHelp : public QObject
@@ -282,13 +295,7 @@ private slots:
         ShopWorld world;
         Offline offline;
         QQuickView view;
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(1000, 700);
-        view.setSource(QUrl(QStringLiteral("qrc:/Talvor/link/VelkHelpPage.qml")));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showHelpPage(view));
         QQuickItem *root = view.rootObject();
 
         QTRY_VERIFY(findItem(root, "velk-help-offline") && findItem(root, "velk-help-offline")->isVisible());
@@ -316,13 +323,7 @@ private slots:
         ShopWorld world;
         world.server.on("GET", "/api/v1/help/app/shop", {200, json(kTopics)});
         QQuickView view;
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(1000, 700);
-        view.setSource(QUrl(QStringLiteral("qrc:/Talvor/link/VelkHelpPage.qml")));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showHelpPage(view));
         auto *state = view.rootObject()->findChild<VelkHelpPageState *>();
         QVERIFY(state);
         QTRY_VERIFY(findItem(view.rootObject(), "velk-help-topic-cart"));
