@@ -288,11 +288,15 @@ TEST_F(Vehicles, FoundVehiclesSayWhichAnotherAccountHolds) {
 
     // Once Priya removes it, it is free to add.
     ASSERT_EQ(action(priya, "remove", {{"reg", kActiva}}).status, 200);
-    for (const auto& f : list(other)["found"]) {
+    const json after = list(other);
+    bool seen = false;
+    for (const auto& f : after["found"]) {
         if (f["reg"] == kActiva) {
+            seen = true;
             EXPECT_EQ(f["held"], false);
         }
     }
+    EXPECT_TRUE(seen) << after.dump();
     EXPECT_EQ(action(other, "claim", {{"reg", kActiva}}).status, 200);
 }
 
