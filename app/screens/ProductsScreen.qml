@@ -116,7 +116,7 @@ HudBackground {
                 width: parent.width
                 padding: 24
                 text: listing.error
-                onRetry: listing.more(listing.page < 1)
+                onRetry: listing.retry()
             }
             EmptyState {
                 objectName: "products-empty"

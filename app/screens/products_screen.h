@@ -76,6 +76,8 @@ public:
     Q_INVOKABLE void start();
     // The next page, or with `reset` page 1 again; nothing while a page is under way or after the last.
     Q_INVOKABLE void more(bool reset = false);
+    // After a failed load: the first page again when none came yet, else the page that failed.
+    Q_INVOKABLE void retry() { more(m_page < 1); }
     // Enter in the search field: search now, whatever the length.
     Q_INVOKABLE void submit();
     Q_INVOKABLE void chooseSort(const QString &key);
