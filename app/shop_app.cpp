@@ -11,7 +11,7 @@
 #include "platform/accessible_items.h"
 #include "startup_probe.h"
 #include "theme/hud_background.h"
-#include "theme/hud_focus.h"
+#include "theme/hud_style.h"
 #include "widgets/net_image_factory.h"
 
 #include <QCoroSignal>
@@ -24,7 +24,6 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QQuickView>
 #include <QUrl>
 #include <cstdio>
@@ -81,8 +80,7 @@ void prepareToolkit()
     prepared = true;
     QCoreApplication::setOrganizationName(QStringLiteral("TALVOR"));
     QCoreApplication::setApplicationName(QStringLiteral("Shop"));
-    QQuickStyle::setStyle(QStringLiteral("TalvorHud"));
-    HudFocus::install();
+    installHudStyle();
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
     QFont::insertSubstitution(QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji"));
     QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans")));

@@ -37,6 +37,7 @@ Row {
                 id: badgeText
                 anchors.centerIn: parent
                 text: buttonState.badge
+                textFormat: Text.PlainText
                 color: HudTheme.onAccent
                 font.pixelSize: 10
                 font.weight: 800

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import TalvorHud
 import Talvor
 
@@ -209,7 +210,12 @@ Item {
             iconName: "close"
             iconColor: piece.fg
             text: qsTr("Close")
+            T.ToolTip.visible: false
             onClicked: VelkPlaces.close(piece.view.id)
+        }
+        VelkPlaceTip {
+            target: close
+            text: close.text
         }
     }
 }

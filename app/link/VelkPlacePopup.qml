@@ -58,7 +58,9 @@ FocusScope {
         }
     }
 
-    Keys.onShortcutOverride: (event) => event.accepted = event.key === Qt.Key_Escape
+    // The window's shortcuts (search, tabs, back, zoom) would act on the screens behind: every key
+    // is the card's while it is shown.
+    Keys.onShortcutOverride: (event) => event.accepted = true
     Keys.onEscapePressed: VelkPlaces.close(view.id)
     Keys.onTabPressed: cycle(true)
     Keys.onBacktabPressed: cycle(false)

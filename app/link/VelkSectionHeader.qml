@@ -39,6 +39,7 @@ ColumnLayout {
                 id: countText
                 anchors.centerIn: parent
                 text: header.count
+                textFormat: Text.PlainText
                 color: HudTheme.accent
                 font.pixelSize: 12
                 font.weight: 800

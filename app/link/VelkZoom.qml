@@ -29,8 +29,13 @@ Item {
     }
 
     VelkOverlayDock {
+        id: dock
         overlay: zoom.Overlay.overlay
         stage: stage
+    }
+    Connections {
+        target: zoomState
+        function onTransformChanged() { dock.placePopups() }
     }
 
     // On the layer itself, so the screens have a press first: a click still reaches them, and a
@@ -57,16 +62,22 @@ Item {
         }
     }
 
+    // Also while a dialog or menu is open: those take window shortcuts away from the screens, and the
+    // dialog is what the shopper wants bigger. Whatever holds the keyboard (a placement over
+    // everything) claims these keys first.
     Shortcut {
         sequences: ["Ctrl++", "Ctrl+="]
+        context: Qt.ApplicationShortcut
         onActivated: zoomState.zoomIn()
     }
     Shortcut {
         sequence: "Ctrl+-"
+        context: Qt.ApplicationShortcut
         onActivated: zoomState.zoomOut()
     }
     Shortcut {
         sequence: "Ctrl+0"
+        context: Qt.ApplicationShortcut
         onActivated: zoomState.reset()
     }
 
@@ -84,7 +95,8 @@ Item {
         Keys.onEnterPressed: zoomState.reset()
         text: zoomState.badgeText
         Accessible.role: Accessible.Button
-        Accessible.name: text
+        Accessible.name: qsTr("Reset zoom to 100%")
+        Accessible.description: zoomState.levelText
         Accessible.onPressAction: zoomState.reset()
         onClicked: zoomState.reset()
         contentItem: Row {
@@ -97,6 +109,7 @@ Item {
             }
             Text {
                 text: badge.text
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 13
                 font.weight: 600

@@ -1,5 +1,7 @@
 #include "velk_overlay_dock.h"
 
+#include "theme/hud_popup_positioner.h"
+
 #include <QQuickWindow>
 
 VelkOverlayDock::VelkOverlayDock(QObject *parent) : QObject(parent) {}
@@ -37,7 +39,22 @@ void VelkOverlayDock::dock()
         m_watch.append(connect(m_overlay, signal, this, &VelkOverlayDock::fit));
     m_watch.append(connect(m_stage, &QQuickItem::widthChanged, this, &VelkOverlayDock::fit));
     m_watch.append(connect(m_stage, &QQuickItem::heightChanged, this, &VelkOverlayDock::fit));
+    // A popup joins the layer when it first opens; it is placed by the stage's rules from then on.
+    m_watch.append(connect(m_overlay, &QQuickItem::childrenChanged, this, &VelkOverlayDock::adoptPopups));
     fit();
+    adoptPopups();
+}
+
+void VelkOverlayDock::adoptPopups()
+{
+    HudPopupPositioner::adoptAll(m_overlay);
+}
+
+void VelkOverlayDock::placePopups()
+{
+    if (!m_overlay || m_overlay->parentItem() != m_stage)
+        return;
+    HudPopupPositioner::placeAll(m_overlay);
 }
 
 void VelkOverlayDock::undock()

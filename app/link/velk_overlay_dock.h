@@ -7,7 +7,8 @@
 
 // Moves the window's popup layer (dialogs, menus, tool tips and the dim behind them) into `stage`,
 // so they are magnified and panned with the screens and kept clear of the placement strips. The
-// layer keeps the stage's size; it goes back to the window when the dock goes away.
+// layer keeps the stage's size; it goes back to the window when the dock goes away. While docked,
+// its popups are placed inside the part of the stage that is on screen.
 class VelkOverlayDock : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
     QQuickItem *stage() const { return m_stage; }
     void setStage(QQuickItem *stage);
 
+    // Places the open popups again: the stage was magnified or panned.
+    Q_INVOKABLE void placePopups();
+
 signals:
     void changed();
 
@@ -31,6 +35,7 @@ private:
     void dock();
     void undock();
     void fit();
+    void adoptPopups();
 
     QPointer<QQuickItem> m_overlay;
     QPointer<QQuickItem> m_stage;

@@ -86,7 +86,12 @@ void VelkZoomState::watchWindow(QQuickWindow *window)
 
 QString VelkZoomState::badgeText() const
 {
-    return QString::number(qRound(m_shownScale * 100)) + QStringLiteral("%  →  100%");
+    return levelText() + QStringLiteral("  →  100%");
+}
+
+QString VelkZoomState::levelText() const
+{
+    return QString::number(qRound(m_shownScale * 100)) + u'%';
 }
 
 void VelkZoomState::setTransform(qreal scale, QPointF offset)

@@ -28,6 +28,7 @@ class VelkZoomState : public QObject
     Q_PROPERTY(bool panEnabled READ panEnabled NOTIFY shownScaleChanged)
     Q_PROPERTY(bool badgeShown READ badgeShown NOTIFY shownScaleChanged)
     Q_PROPERTY(QString badgeText READ badgeText NOTIFY shownScaleChanged)
+    Q_PROPERTY(QString levelText READ levelText NOTIFY shownScaleChanged)
 
 public:
     explicit VelkZoomState(QObject *parent = nullptr);
@@ -45,6 +46,8 @@ public:
     bool badgeShown() const { return panEnabled(); }
     // "150%  →  100%"
     QString badgeText() const;
+    // "150%"
+    QString levelText() const;
 
     // Scale by `factor` keeping the content point under `centre` (area coordinates) where it is;
     // the scale stays within 1 and maxScale.

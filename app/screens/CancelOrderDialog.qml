@@ -21,7 +21,8 @@ Dialog {
         open()
     }
 
-    onOpened: now ? confirm.forceActiveFocus() : field.focusField()
+    // The safe answer has the keys first: a doubled Return must not cancel the order.
+    onOpened: now ? keep.forceActiveFocus() : field.focusField()
     onAccepted: confirmed(now ? "" : field.text.trim())
     onClosed: field.text = ""
 
@@ -38,13 +39,13 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
+            id: keep
             objectName: "cancel-keep"
             kind: "text"
             text: qsTr("Keep it")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
-            id: confirm
             objectName: "cancel-confirm"
             kind: "text"
             tint: HudTheme.red

@@ -3,7 +3,8 @@ import QtQuick.Templates as T
 import TalvorHud
 
 // A filled multi-line field for the dialogs: grows from minLines to maxLines, then scrolls.
-// Enter sends (submit()), Shift+Enter starts a new line, Tab moves on like in a single-line field.
+// Enter starts a new line and Ctrl+Enter sends (submit()), as in any multi-line field; Tab moves on
+// like in a single-line field.
 Flickable {
     id: root
     property alias text: area.text
@@ -41,9 +42,9 @@ Flickable {
         Accessible.name: placeholderText
 
         function submitOrBreak(event) {
-            if (event.modifiers & Qt.ShiftModifier)
+            if (!(event.modifiers & Qt.ControlModifier))
                 event.accepted = false
-            else
+            else if (!event.isAutoRepeat)
                 root.submit()
         }
         Keys.onReturnPressed: (event) => submitOrBreak(event)
@@ -58,6 +59,7 @@ Flickable {
             width: area.width - area.leftPadding - area.rightPadding
             visible: area.length === 0 && area.preeditText === ""
             text: area.placeholderText
+            textFormat: Text.PlainText
             color: HudTheme.muted
             font: area.font
             elide: Text.ElideRight

@@ -33,6 +33,7 @@ T.CheckBox {
     contentItem: Text {
         leftPadding: control.indicator.width + control.spacing
         text: control.text
+        textFormat: Text.PlainText
         color: HudTheme.onSurface
         font.pixelSize: 14
         wrapMode: Text.Wrap

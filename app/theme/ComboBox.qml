@@ -26,6 +26,7 @@ T.ComboBox {
     }
     contentItem: Text {
         text: control.displayText
+        textFormat: Text.PlainText
         color: HudTheme.onSurface
         font.pixelSize: 14
         verticalAlignment: Text.AlignVCenter

@@ -24,6 +24,7 @@ T.Dialog {
     header: Text {
         visible: control.title
         text: control.title
+        textFormat: Text.PlainText
         padding: 20
         bottomPadding: 0
         color: HudTheme.onSurface

@@ -7,6 +7,7 @@ Text {
     property string name
     property real size: 24
     text: name
+    textFormat: Text.PlainText
     color: HudTheme.onSurface
     font.family: HudTheme.iconFamily
     font.pixelSize: size

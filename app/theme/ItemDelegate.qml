@@ -37,6 +37,7 @@ T.ItemDelegate {
             Text {
                 width: parent.width
                 text: control.text
+                textFormat: Text.PlainText
                 color: control.highlighted ? HudTheme.accent : HudTheme.onSurface
                 font.pixelSize: 15
                 elide: Text.ElideRight
@@ -45,6 +46,7 @@ T.ItemDelegate {
                 width: parent.width
                 visible: control.subtitle !== ""
                 text: control.subtitle
+                textFormat: Text.PlainText
                 color: HudTheme.muted
                 font.pixelSize: 12
                 wrapMode: Text.Wrap

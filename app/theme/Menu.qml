@@ -12,7 +12,8 @@ T.Menu {
     contentItem: ListView {
         implicitHeight: contentHeight
         model: control.contentModel
-        interactive: Window.window ? contentHeight + control.topPadding + control.bottomPadding > Window.window.height : false
+        // Scrolls when the menu was cut to the visible part of the window.
+        interactive: contentHeight > height
         clip: true
         currentIndex: control.currentIndex
     }

@@ -21,6 +21,7 @@ T.MenuItem {
         }
         Text {
             text: control.text
+            textFormat: Text.PlainText
             color: control.checked || control.highlighted ? HudTheme.accent : HudTheme.onSurface
             font.pixelSize: 14
             font.weight: control.checked ? 700 : 400

@@ -34,6 +34,7 @@ T.Switch {
     contentItem: Text {
         leftPadding: control.indicator.width + control.spacing
         text: control.text
+        textFormat: Text.PlainText
         color: HudTheme.onSurface
         font.pixelSize: 14
         verticalAlignment: Text.AlignVCenter

@@ -43,6 +43,7 @@ T.TabButton {
                     id: badgeText
                     anchors.centerIn: parent
                     text: control.badge
+                    textFormat: Text.PlainText
                     color: HudTheme.onAccent
                     font.pixelSize: 10
                     font.weight: 800
@@ -52,6 +53,7 @@ T.TabButton {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: control.text
+            textFormat: Text.PlainText
             font.pointSize: 7.875 // 10.5 px at 96 dpi
             font.weight: control.checked ? 800 : 500
             color: control.checked ? HudTheme.accent : HudTheme.muted

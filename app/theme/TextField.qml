@@ -37,6 +37,7 @@ T.TextField {
     Text {
         id: label
         text: control.placeholderText
+        textFormat: Text.PlainText
         color: control.activeFocus ? HudTheme.accent : HudTheme.muted
         x: control.leftPadding
         y: control.floated ? 6 : (control.height - height) / 2

@@ -13,6 +13,7 @@ T.ToolTip {
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         color: HudTheme.onSnack
         font.pixelSize: 12
         wrapMode: Text.Wrap

@@ -163,12 +163,17 @@ private slots:
         QVERIFY(click(app.on("order-screen", "order-cancel")));
         QTRY_VERIFY(App::shown(app.find("cancel-reason")));
         QTRY_VERIFY(app.find("cancel-reason-text") && app.find("cancel-reason-text")->hasActiveFocus());
-        type(app.view.get(), "Wrong size ");
+        // Return starts a new line of the reason; Ctrl+Return sends it.
+        type(app.view.get(), "Wrong size");
         QTest::keyClick(app.view.get(), Qt::Key_Return);
+        type(app.view.get(), "in the box ");
+        app.settle();
+        QVERIFY(app.server.requestsTo("/api/v1/shop/orders/AF7/cancel").isEmpty());
+        QTest::keyClick(app.view.get(), Qt::Key_Return, Qt::ControlModifier);
         app.settle();
         const auto posts = app.server.requestsTo("/api/v1/shop/orders/AF7/cancel");
         QCOMPARE(posts.size(), 1);
-        QCOMPARE(posts.at(0).json(), QJsonObject({{"reason", "Wrong size"}}));
+        QCOMPARE(posts.at(0).json(), QJsonObject({{"reason", "Wrong size\nin the box"}}));
         QTRY_VERIFY(App::shown(app.on("order-screen", "order-cancel-requested")));
         QVERIFY(!App::shown(app.on("order-screen", "order-cancel")));
     }
@@ -289,6 +294,15 @@ private slots:
         QVERIFY(App::shown(other.on("order-screen", "order-pay")));
         QVERIFY(App::shown(other.on("order-screen", "order-return")));
         QCOMPARE(textOf(other.on("order-screen", "order-cancel")), "Cancel order");
+
+        // Cancelling at once offers "Keep it" first: a doubled Return keeps the order.
+        QVERIFY(click(other.on("order-screen", "order-cancel")));
+        QTRY_VERIFY(other.find("cancel-keep") && other.find("cancel-keep")->hasActiveFocus());
+        QTest::keyClick(other.view.get(), Qt::Key_Return);
+        QTest::keyClick(other.view.get(), Qt::Key_Return);
+        other.settle();
+        QTRY_VERIFY(!App::shown(other.find("cancel-keep")));
+        QVERIFY(other.server.requestsTo("/api/v1/shop/orders/AF7/cancel").isEmpty());
     }
 
     void returnFormSendsWhenComplete()
@@ -314,6 +328,10 @@ private slots:
         QVERIFY(!send->isEnabled());
         type(app.view.get(), "Torn");
         QTRY_VERIFY(send->isEnabled());
+        // The reason takes more than one line: Return starts the next, and sends nothing.
+        QTest::keyClick(app.view.get(), Qt::Key_Return);
+        type(app.view.get(), "at the seam");
+        QCOMPARE(app.on("return-screen", "return-reason-text")->property("text").toString(), "   Torn\nat the seam");
 
         // The condition chips work from the keyboard too, and the chip stays the one with the focus.
         QPointer<QQuickItem> damaged = app.on("return-screen", "rcond-1-damaged");
@@ -326,7 +344,9 @@ private slots:
         app.server.on("POST", "/api/v1/shop/orders/AF7/return",
                       FakeServer::Reply{201, R"({"return_no":"AF7-R1"})", "application/json", 300});
         QVERIFY(!App::shown(app.on("return-screen", "return-progress")));
-        QVERIFY(click(send));
+        QVERIFY(app.server.requestsTo("/api/v1/shop/orders/AF7/return").isEmpty());
+        app.on("return-screen", "return-reason-text")->forceActiveFocus();
+        QTest::keyClick(app.view.get(), Qt::Key_Return, Qt::ControlModifier);
         // While it goes out, the bar says so (and how much has gone once that is known).
         QTRY_VERIFY(App::shown(app.on("return-screen", "return-progress")));
         QVERIFY(textOf(app.on("return-screen", "return-progress-text")).startsWith("Sending the return"));

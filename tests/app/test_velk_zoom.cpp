@@ -6,6 +6,7 @@
 #include "shop_app.h"
 #include "shop_world.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,7 +31,13 @@ VelkPlacesHost {
         anchors.fill: parent
         maxZoom: 4
         Item {
+            id: screen
             anchors.fill: parent
+            property int searches: 0
+            Shortcut {
+                sequence: "Ctrl+F"
+                onActivated: screen.searches++
+            }
             Button {
                 objectName: "content-button"
                 x: 40; y: 40
@@ -45,6 +52,65 @@ VelkPlacesHost {
                 title: "Contact support"
                 width: 300
                 Label { text: "Hello" }
+            }
+
+            // One of each kind of popup, their controls near the window's edges.
+            Dialog {
+                objectName: "popup-dialog"
+                parent: Overlay.overlay
+                title: "Cancel this order?"
+                width: 520
+                Column {
+                    Repeater {
+                        model: 8
+                        Label { text: "Line " + index; height: 40 }
+                    }
+                }
+                footer: DialogButtonBox { Button { text: "Keep it"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole } }
+            }
+            Drawer {
+                objectName: "popup-sheet"
+                height: Math.min(sheetColumn.implicitHeight + topPadding + bottomPadding, screen.height * 0.7)
+                Column {
+                    id: sheetColumn
+                    width: parent.width
+                    Repeater {
+                        model: 12
+                        ItemDelegate { width: sheetColumn.width; text: "Business " + index }
+                    }
+                }
+            }
+            ComboBox {
+                id: combo
+                objectName: "popup-combo-box"
+                x: 20
+                y: screen.height - height - 10
+                model: ["English", "Hindi", "Marathi", "Bengali", "Telugu", "Tamil", "Gujarati", "Kannada",
+                        "Malayalam", "Punjabi", "Odia", "Assamese", "Nepali", "Sanskrit", "Maithili", "Konkani", "Dogri"]
+            }
+            Button {
+                id: menuButton
+                x: screen.width - width - 10
+                y: screen.height - height - 10
+                text: "More"
+                Menu {
+                    objectName: "popup-menu"
+                    y: menuButton.height
+                    Repeater {
+                        model: 10
+                        MenuItem { text: "Choice " + index }
+                    }
+                }
+            }
+            Button {
+                id: tipButton
+                x: screen.width - width - 10
+                y: 2
+                text: "Tip"
+                ToolTip {
+                    objectName: "popup-tool-tip"
+                    text: "A tool tip that is a little longer than its control"
+                }
             }
         }
     }
@@ -76,6 +142,16 @@ struct View : ShopWorld
     QQuickItem *find(const QString &name) const { return findItem(view.contentItem(), name); }
     VelkZoomState *zoom() const { return root->findChild<VelkZoomState *>(); }
     QRectF sceneRect(QQuickItem *item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+    QObject *popup(const QString &name) const { return root->findChild<QObject *>(name); }
+    void serveStrips()
+    {
+        const auto piece = [](const char *id, const char *pos) {
+            return QJsonObject{{"id", id}, {"pos", pos}, {"text", "Sale today"}};
+        };
+        server.on("GET", "/api/v1/apps/placements",
+                  {200, QJsonDocument(QJsonObject{{"ok", true}, {"items", QJsonArray{piece("t", "top"), piece("b", "bottom")}}})
+                            .toJson()});
+    }
     void wheel(QPointF at, int delta, Qt::KeyboardModifiers modifiers)
     {
         QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
@@ -161,6 +237,10 @@ private slots:
         app.wheel({400, 300}, 240, Qt::ControlModifier);
         QTRY_VERIFY(badge->isVisible());
         QCOMPARE(badge->property("text").toString(), QStringLiteral("156%  →  100%"));
+        // Named for what it does; the level is its description.
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(badge);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Reset zoom to 100%"));
+        QCOMPARE(spoken->text(QAccessible::Description), QStringLiteral("156%"));
         const QPointF before = zoom->transform().map(QPointF(400, 300));
         QTest::mousePress(&app.view, Qt::LeftButton, {}, {500, 400});
         for (int step = 1; step <= 10; ++step)
@@ -181,12 +261,13 @@ private slots:
         QQuickItem *button = app.find("content-button");
         QVERIFY(click(button));
         QCOMPARE(button->property("presses").toInt(), 1);
+        QObject *dialog = app.root->findChild<QObject *>("zoom-dialog");
         QTest::keyClick(&app.view, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
         zoom->zoomBy(2, {0, 0});
-        QTRY_VERIFY(click(button));
+        QVERIFY(click(button));
         QCOMPARE(button->property("presses").toInt(), 2);
 
-        QObject *dialog = app.root->findChild<QObject *>("zoom-dialog");
         QTRY_VERIFY(dialog->property("opened").toBool());
         auto *card = dialog->property("background").value<QQuickItem *>();
         QVERIFY(card);
@@ -197,6 +278,97 @@ private slots:
         QQuickItem *layer = card->parentItem()->parentItem();
         QVERIFY(app.find("velk-zoom-stage")->isAncestorOf(layer));
         QCOMPARE(layer->size(), app.find("velk-zoom")->size());
+    }
+
+    // Every kind of popup lies inside the part of the window that shows the screens: between the
+    // placement strips, magnified, and wherever its control is.
+    void popupsOpenInsideTheVisibleArea_data()
+    {
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<bool>("strips");
+        QTest::addColumn<qreal>("zoom");
+        QTest::addColumn<QPointF>("towards");
+        for (const char *popup : {"popup-dialog", "popup-sheet", "popup-combo-box", "popup-menu", "popup-tool-tip"})
+            for (bool strips : {false, true}) {
+                const QByteArray name = QByteArray(popup) + (strips ? ", strips" : "");
+                QTest::newRow(name + ", 100%") << popup << strips << 1.0 << QPointF();
+                QTest::newRow(name + ", 250% top left") << popup << strips << 2.5 << QPointF(0, 0);
+                QTest::newRow(name + ", 250% bottom right") << popup << strips << 2.5 << QPointF(800, 600);
+            }
+    }
+    void popupsOpenInsideTheVisibleArea()
+    {
+        QFETCH(QString, popup);
+        QFETCH(bool, strips);
+        QFETCH(qreal, zoom);
+        QFETCH(QPointF, towards);
+        View app;
+        QVERIFY(app.root);
+        QQuickItem *area = app.find("velk-zoom");
+        if (strips) {
+            app.serveStrips();
+            VelkPlaces::start();
+            QTRY_VERIFY(app.sceneRect(area).top() > 20 && app.sceneRect(area).bottom() < 580);
+        }
+        if (zoom > 1)
+            app.zoom()->zoomBy(zoom, towards);
+
+        QObject *shown = popup == "popup-combo-box" ? app.find(popup)->property("popup").value<QObject *>() : app.popup(popup);
+        QVERIFY(shown);
+        QMetaObject::invokeMethod(shown, "open");
+        QTRY_VERIFY(shown->property("opened").toBool());
+        auto *box = shown->property("background").value<QQuickItem *>()->parentItem();
+        const QRectF visible = app.sceneRect(area).adjusted(-0.5, -0.5, 0.5, 0.5);
+        QTRY_VERIFY2(visible.contains(app.sceneRect(box)),
+                     qPrintable(QStringLiteral("%1 outside %2").arg(QDebug::toString(app.sceneRect(box)), QDebug::toString(visible))));
+        QVERIFY(box->width() > 40 && box->height() > 20);
+        // The popup is drawn as large as the screens are.
+        QCOMPARE(app.sceneRect(box).width(), box->width() * zoom);
+
+        // Zoomed or panned while open, it stays in view.
+        app.zoom()->zoomBy(1.5, QPointF(400, 300));
+        app.zoom()->panBy(-300, -300);
+        QTRY_VERIFY(app.sceneRect(area).adjusted(-0.5, -0.5, 0.5, 0.5).contains(app.sceneRect(box)));
+    }
+
+    // Ctrl and +, - or 0 zoom also while a dialog has the keys; a placement over everything keeps
+    // every key, the zoom's and the screens' shortcuts alike.
+    void keysZoomInDialogsButNotUnderAPlacement()
+    {
+        View app;
+        QVERIFY(app.root);
+        VelkZoomState *zoom = app.zoom();
+        QObject *dialog = app.popup("popup-dialog");
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::keyClick(&app.view, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(zoom->shownScale(), 1.25);
+        QTest::keyClick(&app.view, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(zoom->shownScale(), 1.0);
+        QTest::keyClick(&app.view, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        QQuickItem *screen = app.find("content-button")->parentItem();
+        QTest::keyClick(&app.view, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(screen->property("searches").toInt(), 1);
+
+        app.server.on("GET", "/api/v1/apps/placements",
+                      {200, QJsonDocument(QJsonObject{{"ok", true},
+                                                      {"items", QJsonArray{QJsonObject{{"id", "p"}, {"pos", "popup"},
+                                                                                       {"title", "Festival offers"}}}}})
+                                .toJson()});
+        VelkPlaces::forgetRun();
+        VelkPlaces::start();
+        QTRY_VERIFY(app.find("velk-places-popup")->isVisible());
+        for (const auto &[key, modifiers] : {std::pair{Qt::Key_F, Qt::ControlModifier}, {Qt::Key_Plus, Qt::ControlModifier},
+                                             {Qt::Key_Minus, Qt::ControlModifier}})
+            QTest::keyClick(&app.view, key, modifiers);
+        QCOMPARE(screen->property("searches").toInt(), 1);
+        QCOMPARE(zoom->shownScale(), 1.0);
+        QTest::keyClick(&app.view, Qt::Key_Escape); // closes the placement for today
+        QTRY_VERIFY(!app.find("velk-places-popup")->isVisible());
+        QTest::keyClick(&app.view, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(zoom->shownScale(), 1.25);
     }
 
     void stripsStayClearOfTheZoomedScreens()
