@@ -16,39 +16,27 @@ void NetImageState::setUrl(const QUrl &url)
     follow();
 }
 
-void NetImageState::setWidth(qreal width)
-{
-    if (qFuzzyCompare(width, m_width))
-        return;
-    m_width = width;
-    emit sizeChanged();
-    follow();
-}
-
-void NetImageState::setHeight(qreal height)
-{
-    if (qFuzzyCompare(height, m_height))
-        return;
-    m_height = height;
-    emit sizeChanged();
-    follow();
-}
+void NetImageState::setWidth(qreal width) { change(m_width, width, &NetImageState::sizeChanged); }
+void NetImageState::setHeight(qreal height) { change(m_height, height, &NetImageState::sizeChanged); }
 
 void NetImageState::setRatio(qreal ratio)
 {
-    if (qFuzzyCompare(ratio, m_ratio) || !(ratio > 0))
-        return;
-    m_ratio = ratio;
-    emit ratioChanged();
-    follow();
+    if (ratio > 0)
+        change(m_ratio, ratio, &NetImageState::ratioChanged);
 }
 
 void NetImageState::setDetail(qreal detail)
 {
-    if (qFuzzyCompare(detail, m_detail) || !(detail > 0))
+    if (detail > 0)
+        change(m_detail, detail, &NetImageState::detailChanged);
+}
+
+void NetImageState::change(qreal &field, qreal value, void (NetImageState::*signal)())
+{
+    if (qFuzzyCompare(value, field))
         return;
-    m_detail = detail;
-    emit detailChanged();
+    field = value;
+    emit(this->*signal)();
     follow();
 }
 

@@ -65,6 +65,7 @@ signals:
     void shownSizeChanged();
 
 private:
+    void change(qreal &field, qreal value, void (NetImageState::*signal)());
     void follow();
     void show(const QUrl &url, int width);
     void announce(QUrl &urlField, int &widthField, const QUrl &url, int width, void (NetImageState::*urlSignal)(),
