@@ -1,8 +1,8 @@
 #include "velk_name_plate.h"
 
 #include "hud_theme.h"
+#include "hud_zoom.h"
 #include "link/velk_brand.h"
-#include "link/velk_zoom.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -89,7 +89,7 @@ VelkNamePlate::VelkNamePlate(QQuickItem *parent) : QQuickPaintedItem(parent)
     m_settle.setSingleShot(true);
     m_settle.setInterval(150ms);
     connect(&m_settle, &QTimer::timeout, this, &VelkNamePlate::sharpen);
-    connect(VelkZoomNotifier::instance(), &VelkZoomNotifier::changed, &m_settle, qOverload<>(&QTimer::start));
+    connect(HudZoom::instance(), &HudZoom::scaleChanged, &m_settle, qOverload<>(&QTimer::start));
 }
 
 void VelkNamePlate::componentComplete()
@@ -182,7 +182,7 @@ void VelkNamePlate::geometryChange(const QRectF &newGeometry, const QRectF &oldG
 void VelkNamePlate::sharpen()
 {
     // Magnified with the rest of the interface, the plate is drawn at the magnified size.
-    const qreal zoom = std::max<qreal>(1, VelkZoomState::current());
+    const qreal zoom = HudZoom::instance()->scale();
     const QSize texture = (size() * zoom).toSize();
     if (texture != textureSize()) {
         setTextureSize(texture);

@@ -1,5 +1,7 @@
 #include "velk_zoom.h"
 
+#include "hud_zoom.h"
+
 #include <QNativeGestureEvent>
 #include <QQuickWindow>
 #include <QWheelEvent>
@@ -7,31 +9,18 @@
 
 namespace {
 
-qreal s_current = 1;
-
 // One wheel notch (120) or one key press zooms by this much.
 constexpr qreal kStep = 1.25;
 
 } // namespace
-
-VelkZoomNotifier *VelkZoomNotifier::instance()
-{
-    static VelkZoomNotifier *notifier = new VelkZoomNotifier;
-    return notifier;
-}
 
 VelkZoomState::VelkZoomState(QObject *parent) : QObject(parent) {}
 
 VelkZoomState::~VelkZoomState()
 {
     // The magnification is not kept: the next zoom layer starts at 100%.
-    if (s_current != 1) {
-        s_current = 1;
-        emit VelkZoomNotifier::instance()->changed();
-    }
+    HudZoom::instance()->setScale(1);
 }
-
-qreal VelkZoomState::current() { return s_current; }
 
 void VelkZoomState::setMaxScale(qreal maxScale)
 {
@@ -121,9 +110,8 @@ void VelkZoomState::followTransform()
     if (std::abs(largest - m_shownScale) <= 0.01)
         return;
     m_shownScale = largest;
-    s_current = largest;
     emit shownScaleChanged();
-    emit VelkZoomNotifier::instance()->changed();
+    HudZoom::instance()->setScale(largest);
 }
 
 void VelkZoomState::zoomBy(qreal factor, QPointF centre)

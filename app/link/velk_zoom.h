@@ -12,7 +12,8 @@
 class QQuickWindow;
 
 // Magnification and pan of the whole interface. The content keeps its layout size and is drawn
-// under `transform` (scale, then offset), so text and shapes are drawn at the new size, not blown up.
+// under `transform` (scale, then offset), so text and shapes are drawn at the new size, not blown up;
+// the magnification shown goes to HudZoom, for pictures and painted items to follow.
 // On the desktop: Ctrl+wheel and touchpad pinch over `area`; the view adds keys, touch pinch, drag.
 class VelkZoomState : public QObject
 {
@@ -57,9 +58,6 @@ public:
     Q_INVOKABLE void panBy(qreal dx, qreal dy);
     Q_INVOKABLE void reset();
 
-    // The largest scale of the current magnification, for painted items that keep their detail.
-    static qreal current();
-
 signals:
     void maxScaleChanged();
     void areaChanged();
@@ -85,14 +83,4 @@ private:
     QPointF m_offset;
     QMatrix4x4 m_transform;
     qreal m_shownScale = 1;
-};
-
-// Tells painted items that the magnification changed (for the sharpness of their texture).
-class VelkZoomNotifier : public QObject
-{
-    Q_OBJECT
-public:
-    static VelkZoomNotifier *instance();
-signals:
-    void changed();
 };

@@ -2,7 +2,6 @@
 
 #include <QMutex>
 #include <QPainter>
-#include <QQuickWindow>
 #include <QRadialGradient>
 #include <QThreadPool>
 #include <algorithm>
@@ -12,6 +11,9 @@
 namespace {
 
 constexpr qreal kGrid = 36;
+// Renderings kept at most: a magnified one is large, so the older ones go once they add up past this.
+constexpr int kKept = 3;
+constexpr qint64 kKeptPixels = 12 * 1024 * 1024;
 
 struct Rendering
 {
@@ -27,7 +29,7 @@ struct Rendering
     }
 };
 
-// The few most recent renderings; screens of one window share the same one.
+// The few most recent renderings, newest first; screens of one window share the same one.
 QList<Rendering> &cache()
 {
     static QList<Rendering> renderings;
@@ -54,7 +56,7 @@ HudGeometry hudGeometry(const QSizeF &size)
     return g;
 }
 
-HudBackground::HudBackground(QQuickItem *parent) : QQuickPaintedItem(parent)
+HudBackground::HudBackground(QQuickItem *parent) : HudSharpItem(parent)
 {
     setOpaquePainting(true);
 }
@@ -66,13 +68,6 @@ template <typename T> void HudBackground::change(T &field, const T &value)
     field = value;
     emit inputsChanged();
     update();
-}
-
-void HudBackground::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
-{
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        update();
 }
 
 void HudBackground::setAccent(const QColor &c) { change(m_accent, c); }
@@ -131,8 +126,14 @@ const Rendering &renderingFor(Rendering wanted)
                               QColor::fromRgba(wanted.second), QColor::fromRgba(wanted.background), wanted.dark);
         p.end();
         renderings.prepend(wanted);
-        if (renderings.size() > 3)
-            renderings.removeLast();
+        qint64 pixels = 0;
+        for (qsizetype i = 0; i < renderings.size(); ++i) {
+            pixels += qint64(renderings[i].pixels.width()) * renderings[i].pixels.height();
+            if (i > 0 && (i >= kKept || pixels > kKeptPixels)) {
+                renderings.remove(i, renderings.size() - i);
+                break;
+            }
+        }
         it = renderings.begin();
     }
     return *it;
@@ -160,7 +161,8 @@ void HudBackground::prepare(const QSize &pixels, qreal ratio)
 
 void HudBackground::paint(QPainter *painter)
 {
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    // The painter is scaled to the texture: the pixel ratio times the magnification it is drawn at.
+    const qreal ratio = painter->deviceTransform().m11();
     Rendering wanted;
     wanted.pixels = (size() * ratio).toSize();
     wanted.ratio = ratio;

@@ -4,7 +4,8 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
-#include <QQuickPaintedItem>
+
+#include "hud_zoom.h"
 
 // Where the HUD background puts its glows and grid lines for an area.
 struct HudGeometry
@@ -20,9 +21,9 @@ struct HudGeometry
 HudGeometry hudGeometry(const QSizeF &size);
 
 // The painted screen background: gradient fill, two corner glows and a faint grid.
-// The picture is rendered again only when the size or one of the four inputs changes;
-// items with the same inputs share one rendering.
-class HudBackground : public QQuickPaintedItem
+// The picture is rendered again only when the size, the magnification or one of the four inputs
+// changes; items with the same inputs share one rendering.
+class HudBackground : public HudSharpItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -56,9 +57,6 @@ public:
 
 signals:
     void inputsChanged();
-
-protected:
-    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     template <typename T> void change(T &field, const T &value);

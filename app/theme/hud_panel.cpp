@@ -27,7 +27,7 @@ HudDecoration hudPanel(const QColor &accent, const QColor &surface, bool dark, q
     return d;
 }
 
-HudPanelPainter::HudPanelPainter(QQuickItem *parent) : QQuickPaintedItem(parent)
+HudPanelPainter::HudPanelPainter(QQuickItem *parent) : HudSharpItem(parent)
 {
     setAntialiasing(true);
 }

@@ -2,7 +2,8 @@
 
 #include <QColor>
 #include <QList>
-#include <QQuickPaintedItem>
+
+#include "hud_zoom.h"
 
 struct HudShadow
 {
@@ -28,7 +29,7 @@ HudDecoration hudPanel(const QColor &accent, const QColor &surface, bool dark, q
 // Paints a highlighted panel: gradient fill, accent outline and the neon glow around it.
 // The item is larger than the panel by `margin` on every side so the glow has room;
 // HudPanel.qml places it and puts the content on top.
-class HudPanelPainter : public QQuickPaintedItem
+class HudPanelPainter : public HudSharpItem
 {
     Q_OBJECT
     QML_ELEMENT

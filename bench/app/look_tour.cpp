@@ -4,6 +4,7 @@
 // The demo account priya.sharma@example.com signs in on the way (adding to the cart asks for it).
 #include "app_driver.h"
 #include "i18n/i18n.h"
+#include "link/velk_zoom.h"
 #include "screens/home_shell.h"
 #include "screens/navigator.h"
 #include "widgets/notices.h"
@@ -66,6 +67,19 @@ struct Tour
         std::printf("%s\n", qPrintable(out.filePath(name + QStringLiteral(".png"))));
         return true;
     }
+    // The same screen at 250% around the point `at` of `item` (pictures and painted items sharpen a
+    // moment after the zoom settles), then back to 100%.
+    bool zoomedShot(const QString &name, QQuickItem *item, QPointF at)
+    {
+        auto *zoom = app.root->findChild<VelkZoomState *>();
+        auto *area = app.find(QStringLiteral("velk-zoom"));
+        if (!zoom || !item || !area)
+            return false;
+        zoom->zoomBy(2.5, area->mapFromItem(item, at));
+        const bool saved = shot(name);
+        zoom->reset();
+        return saved;
+    }
     bool shown(const QString &screen, const QString &name, int timeoutMs = 15000)
     {
         return waitUntil(
@@ -100,6 +114,8 @@ int runTour(const QString &base, const QString &store, const QString &lang, cons
     if (!waitUntil([&] { return hasDelegates(app.find(QStringLiteral("products-grid"))) && app.settled(); }) ||
         !tour.shot("3-products"))
         return fail("no product list");
+    if (!tour.zoomedShot("3b-products-250", app.find(QStringLiteral("products-grid")), {320, 200}))
+        return fail("no zoomed product list");
 
     Navigator::instance()->push(QStringLiteral("ProductScreen"), {{QStringLiteral("productId"), productId}});
     if (!tour.shown(QStringLiteral("product-screen"), QStringLiteral("add-to-cart")))
@@ -122,6 +138,9 @@ int runTour(const QString &base, const QString &store, const QString &lang, cons
         return fail("the variant could not be chosen");
     if (!tour.shot("4-product"))
         return fail("no product screenshot");
+    if (!tour.zoomedShot("4b-product-250", app.findOn(QStringLiteral("product-screen"), QStringLiteral("product-page")),
+                         {640, 170}))
+        return fail("no zoomed product screenshot");
     QQuickItem *page = app.findOn(QStringLiteral("product-screen"), QStringLiteral("product-page"));
     page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
     if (!tour.shot("5-product-reviews"))
@@ -131,6 +150,8 @@ int runTour(const QString &base, const QString &store, const QString &lang, cons
     click(app.findOn(QStringLiteral("product-screen"), QStringLiteral("add-to-cart")));
     if (!tour.shown(QStringLiteral("sign-in-screen"), QStringLiteral("login-go")) || !tour.shot("6-sign-in"))
         return fail("no sign-in screen");
+    if (!tour.zoomedShot("6a-sign-in-250", app.findOn(QStringLiteral("sign-in-screen"), QStringLiteral("login-id")), {0, 0}))
+        return fail("no zoomed sign-in screen");
     click(app.findOn(QStringLiteral("sign-in-screen"), QStringLiteral("login-id")));
     type(&app.window, QStringLiteral("priya.sharma@example.com"));
     click(app.findOn(QStringLiteral("sign-in-screen"), QStringLiteral("login-pass")));

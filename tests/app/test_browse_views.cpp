@@ -1,6 +1,7 @@
 #include "api/api.h"
 #include "data/cart.h"
 #include "data/session.h"
+#include "link/velk_zoom.h"
 #include "shop_world.h"
 #include "platform/preferences.h"
 #include "screens/navigator.h"
@@ -10,6 +11,8 @@
 
 #include "await_task.h"
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QJSValue>
 #include <QJsonArray>
@@ -23,6 +26,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -45,9 +49,9 @@ QJsonArray products(int first, int count)
     return out;
 }
 
-QByteArray png()
+QByteArray png(QSize size = {8, 8})
 {
-    QImage image(8, 8, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::red);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -121,8 +125,12 @@ struct Ui : ShopWorld
 
     bool show(const QString &file, const QVariantMap &properties = {}, QSize size = {1280, 720})
     {
+        return show(QUrl(QStringLiteral("qrc:/Talvor/") + file), properties, size);
+    }
+    bool show(const QUrl &source, const QVariantMap &properties, QSize size)
+    {
         view.setInitialProperties(properties);
-        view.setSource(QUrl(QStringLiteral("qrc:/Talvor/") + file));
+        view.setSource(source);
         if (view.status() != QQuickView::Ready) {
             for (const QQmlError &error : view.errors())
                 qWarning() << error.toString();
@@ -220,6 +228,57 @@ private slots:
             paths.append(request.path);
         paths.sort();
         QCOMPARE(paths, (QStringList{"/img/1.png", "/img/missing.png"}));
+    }
+
+    // Under the zoom layer, pictures are decoded at the width shown times the zoom's step, never past
+    // 4096 pixels nor past the picture's own width; the one on show stays until the sharper one is in.
+    void picturesSharpenWithTheZoom_data()
+    {
+        QTest::addColumn<int>("natural"); // the picture's own width
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<int>("decoded");
+        QTest::newRow("100%") << 5000 << 1.0 << 1280;
+        QTest::newRow("250%, decoded for 300%") << 5000 << 2.5 << 3840;
+        QTest::newRow("400%, 4096 at most") << 5000 << 4.0 << 4096;
+        QTest::newRow("small picture at 100%: its own width") << 600 << 1.0 << 600;
+        QTest::newRow("small picture at 400%: never enlarged") << 600 << 4.0 << 600;
+    }
+    void picturesSharpenWithTheZoom()
+    {
+        QFETCH(int, natural);
+        QFETCH(qreal, scale);
+        QFETCH(int, decoded);
+        Ui ui;
+        ui.server.on("GET", "/img/p.png", {200, png(QSize(natural, natural / 10)), "image/png"});
+        QTemporaryDir dir;
+        QFile host(dir.filePath("Host.qml"));
+        QVERIFY(host.open(QIODevice::WriteOnly));
+        host.write("import QtQuick\nimport Talvor\n"
+                   "VelkZoom { NetImage { objectName: \"picture\"; anchors.fill: parent; image: \"/img/p.png\" } }\n");
+        host.close();
+        QVERIFY(ui.show(QUrl::fromLocalFile(host.fileName()), {}, {1280, 128}));
+        QQuickItem *picture = ui.item("picture");
+        // The image on show: its implicit width is the width it was decoded at.
+        const auto shown = [picture]() -> QQuickItem * {
+            for (QQuickItem *child : picture->childItems())
+                if (child->inherits("QQuickImage") && child->isVisible())
+                    return child;
+            return nullptr;
+        };
+        QTRY_VERIFY(shown());
+        QCOMPARE(qRound(shown()->implicitWidth()), std::min(natural, 1280));
+
+        ui.view.rootObject()->findChild<VelkZoomState *>()->zoomBy(scale, {0, 0});
+        QElapsedTimer waited;
+        waited.start();
+        while (qRound(shown()->implicitWidth()) != decoded && waited.elapsed() < 5000) {
+            QVERIFY(shown()); // never blank while it sharpens
+            QTest::qWait(2);
+        }
+        QCOMPARE(qRound(shown()->implicitWidth()), decoded);
+        // Whatever size it was decoded at, it covers the box.
+        QCOMPARE(qRound(shown()->width()), 1280);
+        QCOMPARE(qRound(shown()->height()), 128);
     }
 
     // Qt's picture loader asks for pipelining; Qt 6.4 then left pictures unread for seconds or gave a card

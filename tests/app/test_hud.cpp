@@ -1,11 +1,15 @@
 #include "hud_background.h"
 #include "hud_panel.h"
 #include "hud_theme.h"
+#include "hud_zoom.h"
+#include "link/velk_zoom.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestHud : public QObject
@@ -78,6 +82,66 @@ private slots:
 
         second->setAccent(QColor(0xFF00FF00u));
         QTRY_COMPARE(HudBackground::renderCount(), rendered + 1);
+    }
+
+    // Magnified, the background and panels are drawn at the zoom's step instead of being blown up
+    // from 100%, within the texture caps.
+    void paintedItemsFollowTheZoom_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QSize>("texture"); // in item units; empty: the item's own size
+        QTest::newRow("panel at 100%") << QSizeF(480, 280) << 1.0 << QSize();
+        QTest::newRow("panel at 250%, drawn at 3x") << QSizeF(480, 280) << 2.5 << QSize(1440, 840);
+        QTest::newRow("panel at 400%") << QSizeF(480, 280) << 4.0 << QSize(1920, 1120);
+        QTest::newRow("window at 250%") << QSizeF(1280, 720) << 2.5 << QSize(3840, 2160);
+        QTest::newRow("window at 400%, 8 MP at most") << QSizeF(1280, 720) << 4.0 << QSize(3861, 2172);
+        QTest::newRow("wide strip at 400%, 4096 wide at most") << QSizeF(1600, 40) << 4.0 << QSize(4096, 102);
+        QTest::newRow("past the caps at 100%: its own size") << QSizeF(5000, 2000) << 4.0 << QSize(5000, 2000);
+    }
+    void paintedItemsFollowTheZoom()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(qreal, scale);
+        QFETCH(QSize, texture);
+        QQuickWindow window;
+        window.resize(400, 300);
+        auto *background = new HudBackground(window.contentItem());
+        auto *panel = new HudPanelPainter(window.contentItem());
+        background->setSize(size);
+        panel->setSize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        VelkZoomState zoom;
+        zoom.setArea(window.contentItem());
+        zoom.setMaxScale(4);
+        const int rendered = HudBackground::renderCount();
+        zoom.zoomBy(scale, {0, 0});
+        QTRY_COMPARE(background->textureSize(), texture);
+        QTRY_COMPARE(panel->textureSize(), texture);
+        if (texture.isValid() && texture != size.toSize()) // rendered again, at the texture's size
+            QTRY_VERIFY(HudBackground::renderCount() > rendered);
+
+        zoom.reset();
+        QTRY_COMPARE(background->textureSize(), QSize());
+        QTRY_COMPARE(panel->textureSize(), QSize());
+    }
+
+    // A pinch or a run of Ctrl+plus presses passes through several steps: the items are drawn again
+    // once it rests, for the step it rests at.
+    void zoomStepsAreDrawnOnceTheyRest()
+    {
+        HudZoom *zoom = HudZoom::instance();
+        const auto reset = qScopeGuard([zoom] { zoom->setScale(1); });
+        QSignalSpy steps(zoom, &HudZoom::detailChanged);
+        for (qreal scale : {1.25, 1.5625, 1.953125, 2.44140625})
+            zoom->setScale(scale);
+        QTRY_COMPARE(zoom->detail(), 3.0);
+        QTest::qWait(200);
+        QCOMPARE(steps.count(), 1);
+        zoom->setScale(1.04); // within 5% of 100%: drawn at 100%
+        QTRY_COMPARE(zoom->detail(), 1.0);
     }
 
     void gridIsFaintAndGlowsLightTheCorners()

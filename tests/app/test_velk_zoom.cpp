@@ -5,6 +5,7 @@
 #include "link/velk_zoom.h"
 #include "shop_app.h"
 #include "shop_world.h"
+#include "theme/hud_zoom.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -205,7 +206,7 @@ private slots:
         QCOMPARE(zoom.transform().map(QPointF(800, 600)), QPointF(800, 600));
         zoom.reset();
         QCOMPARE(zoom.transform(), QMatrix4x4());
-        QCOMPARE(VelkZoomState::current(), 1.0);
+        QCOMPARE(HudZoom::instance()->scale(), 1.0);
     }
 
     void desktopWaysInAndTheBadge()
