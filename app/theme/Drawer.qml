@@ -11,9 +11,6 @@ T.Drawer {
     implicitHeight: Math.max(implicitBackgroundHeight, contentHeight + topPadding + bottomPadding)
     width: parent ? parent.width : implicitWidth
     // In the zoom the popup layer places it: across the visible part of the window, in from its foot.
-    // Opened by its control only: a drag from the window's edge would be measured against the whole
-    // window, not the part that shows the screens.
-    interactive: false
     padding: 20
     topPadding: 28
     // The templates move a drawer only through these: without them it opens at position 0, out of sight.

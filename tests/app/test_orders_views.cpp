@@ -296,7 +296,8 @@ private slots:
         QCOMPARE(textOf(other.on("order-screen", "order-cancel")), "Cancel order");
 
         // Cancelling at once offers "Keep it" first: a doubled Return keeps the order.
-        QVERIFY(click(other.on("order-screen", "order-cancel")));
+        other.on("order-screen", "order-cancel")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(other.view.get(), Qt::Key_Space);
         QTRY_VERIFY(other.find("cancel-keep") && other.find("cancel-keep")->hasActiveFocus());
         QTest::keyClick(other.view.get(), Qt::Key_Return);
         QTest::keyClick(other.view.get(), Qt::Key_Return);
@@ -344,7 +345,7 @@ private slots:
         app.server.on("POST", "/api/v1/shop/orders/AF7/return",
                       FakeServer::Reply{201, R"({"return_no":"AF7-R1"})", "application/json", 300});
         QVERIFY(!App::shown(app.on("return-screen", "return-progress")));
-        QVERIFY(app.server.requestsTo("/api/v1/shop/orders/AF7/return").isEmpty());
+        QCOMPARE(app.server.requestsTo("/api/v1/shop/orders/AF7/return").size(), 1); // the form's own read
         app.on("return-screen", "return-reason-text")->forceActiveFocus();
         QTest::keyClick(app.view.get(), Qt::Key_Return, Qt::ControlModifier);
         // While it goes out, the bar says so (and how much has gone once that is known).
