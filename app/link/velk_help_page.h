@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "screens/keyed_rows_model.h"
-#include "screens/screen_state.h"
+#include "widgets/keyed_rows_model.h"
+#include "widgets/screen_state.h"
 
 // The help centre page: topics from the device then the server, the search over them, the questions
 // asked on this visit with their answers, and contact tickets.
