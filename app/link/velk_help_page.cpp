@@ -35,6 +35,11 @@ VelkHelpPageState::VelkHelpPageState(QObject *parent) : ScreenState(parent)
         }
         m_topicRows.setRows(rows);
     });
+    // The topics on screen stay until those in the new language come.
+    connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, [this] {
+        if (m_loads > 0)
+            doLoad(m_topics.isEmpty());
+    });
 }
 
 QJsonArray VelkHelpPageState::topics() const
@@ -69,18 +74,21 @@ QVariantList VelkHelpPageState::chats() const
     return out;
 }
 
-void VelkHelpPageState::load() { doLoad(); }
+void VelkHelpPageState::load() { doLoad(true); }
 
-QCoro::Task<> VelkHelpPageState::doLoad()
+QCoro::Task<> VelkHelpPageState::doLoad(bool savedFirst)
 {
     QPointer<VelkHelpPageState> self(this);
-    const QJsonArray saved = co_await velkHelpSaved();
-    if (!self)
-        co_return;
-    m_topics = saved;
-    emit changed();
-    const std::optional<QJsonArray> fresh = co_await velkHelpRefresh();
-    if (!self)
+    const int load = ++m_loads;
+    if (savedFirst) {
+        const QJsonArray saved = co_await velkHelpSaved();
+        if (!self || load != m_loads)
+            co_return;
+        m_topics = saved;
+        emit changed();
+    }
+    const std::optional<QJsonArray> fresh = co_await velkHelpRefresh(appLang());
+    if (!self || load != m_loads)
         co_return;
     if (fresh)
         m_topics = *fresh;

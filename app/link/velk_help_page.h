@@ -51,7 +51,8 @@ public:
     bool asking() const { return m_asking; }
     QString contactError() const;
 
-    // Saved or built-in topics at once, then the server's.
+    // Saved or built-in topics at once, then the server's in the app's language; a later language
+    // switch asks the server again.
     Q_INVOKABLE void load();
     // Asks the help service; false (and nothing sent) for an empty question or while one is under way,
     // so the view keeps what was typed.
@@ -84,11 +85,12 @@ private:
         QJsonArray sources;
     };
 
-    QCoro::Task<> doLoad();
+    QCoro::Task<> doLoad(bool savedFirst);
     QCoro::Task<> doAsk(std::shared_ptr<Chat> chat);
     QCoro::Task<> doContact(QString name, QString contact, QString message);
 
     QJsonArray m_topics;
+    int m_loads = 0; // a load that a later one followed is dropped when it comes back
     bool m_offline = false;
     QString m_searchText;
     QString m_openId;

@@ -163,7 +163,7 @@ private slots:
     {
         ShopWorld world;
         world.server.on("GET", "/api/v1/help/app/shop", {200, json({topic("a", "A"), 7})});
-        const auto fresh = awaitTask(velkHelpRefresh());
+        const auto fresh = awaitTask(velkHelpRefresh("en"));
         QVERIFY(fresh);
         QCOMPARE(ids(*fresh), QStringList({"a"}));
         QCOMPARE(ids(VelkHelp::decode(*Preferences::text("velk.help.topics"))), QStringList({"a"}));
@@ -171,7 +171,7 @@ private slots:
         for (const FakeServer::Reply &reply : {FakeServer::Reply{200, "[]"}, FakeServer::Reply{500, "{}"},
                                               FakeServer::Reply{200, "\xff\xfe"}}) {
             world.server.on("GET", "/api/v1/help/app/shop", reply);
-            QVERIFY(!awaitTask(velkHelpRefresh()));
+            QVERIFY(!awaitTask(velkHelpRefresh("en")));
             QCOMPARE(ids(VelkHelp::decode(*Preferences::text("velk.help.topics"))), QStringList({"a"}));
         }
     }
@@ -307,6 +307,36 @@ private slots:
         QCOMPARE(page.server.requestsTo("/api/v1/help/ticket").at(0).json(),
                  QJsonObject({{"app", "shop"}, {"name", ""}, {"contact", "98765 43210"},
                               {"message", "My refund has not arrived."}}));
+    }
+
+    // Topics come in the shopper's language; a switch asks again, and an answer for a language that
+    // is no longer chosen is dropped, however late it comes.
+    void topicsFollowTheLanguage()
+    {
+        const QString path = "/api/v1/help/app/shop";
+        const auto title = [](const Page &page) { return page.state->topics().at(0).toObject().value("title").toString(); };
+        const auto lang = [&](const Page &page, int request) {
+            return page.server.requestsTo(path).at(request).query;
+        };
+        Page page;
+        setLang("hi");
+        page.server.on("GET", path, {200, json({topic("cart", "Cart hi")})});
+        page.load();
+        QCOMPARE(lang(page, 0), (QList<QPair<QString, QString>>{{"lang", "hi"}}));
+        QCOMPARE(title(page), "Cart hi");
+
+        page.server.on("GET", path, {200, json({topic("cart", "Cart en")}), "application/json", 300});
+        setLang("en");
+        QTRY_COMPARE(page.server.requestsTo(path).size(), 2);
+        QCOMPARE(lang(page, 1), (QList<QPair<QString, QString>>{{"lang", "en"}}));
+        page.server.on("GET", path, {200, json({topic("cart", "Cart hi again")})});
+        setLang("hi");
+        QTRY_COMPARE(page.server.requestsTo(path).size(), 3);
+        QTRY_COMPARE(title(page), "Cart hi again");
+        QTest::qWait(400); // the English answer has come and gone
+        QCOMPARE(title(page), "Cart hi again");
+        QCOMPARE(VelkHelp::decode(*Preferences::text("velk.help.topics")).at(0).toObject().value("title"), "Cart hi again");
+        setLang("en");
     }
 
     void pageAsTheShopperSeesIt()
