@@ -74,17 +74,30 @@ QString qtyText(double qty)
     return text;
 }
 
+namespace {
+
+constexpr int kIndiaOffset = 19800; // 5 hours 30 minutes, all year
+
+// Trimmed, with a space between date and time taken as the 'T'.
+QString isoText(const QString &text)
+{
+    QString iso = text.trimmed();
+    if (iso.size() > 10 && iso.at(10) == u' ')
+        iso[10] = u'T';
+    return iso;
+}
+
+} // namespace
+
 QDateTime ist(const QDateTime &time)
 {
-    QDateTime shifted = time.toUTC().addSecs(19800);
+    QDateTime shifted = time.toUTC().addSecs(kIndiaOffset);
     return shifted;
 }
 
 std::optional<QDateTime> istOf(const QString &text)
 {
-    QString iso = text.trimmed();
-    if (iso.size() > 10 && iso.at(10) == u' ')
-        iso[10] = u'T';
+    const QString iso = isoText(text);
     QDateTime parsed = QDateTime::fromString(iso, Qt::ISODateWithMs);
     if (!parsed.isValid()) {
         const QDate date = QDate::fromString(iso, Qt::ISODate);
@@ -93,4 +106,21 @@ std::optional<QDateTime> istOf(const QString &text)
         parsed = date.startOfDay();
     }
     return ist(parsed);
+}
+
+std::optional<QDateTime> parseIst(const QString &text)
+{
+    const QString iso = isoText(text);
+    // Strictly the whole text: the ISO form also takes the date at the head of a date-time.
+    const QDate date = QDate::fromString(iso, QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid())
+        return QDateTime(date, QTime(0, 0), Qt::OffsetFromUTC, kIndiaOffset);
+    // Never through this computer's zone: a time it skips (a daylight-saving change) is still a
+    // time in India. A text with its own zone does not take a second one.
+    QDateTime parsed = QDateTime::fromString(iso + QStringLiteral("+05:30"), Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!parsed.isValid() || parsed.timeSpec() == Qt::LocalTime)
+        return std::nullopt;
+    return parsed;
 }

@@ -24,3 +24,8 @@ QDateTime ist(const QDateTime &time);
 
 // ISO 8601 date or date-time (a space may stand for the 'T'), shifted to Indian time; none if unreadable.
 std::optional<QDateTime> istOf(const QString &text);
+
+// The moment an ISO 8601 date or date-time (a space may stand for the 'T') names, where one without
+// a zone is India's time whatever zone this computer is in (a plain date: its midnight in India);
+// none if unreadable.
+std::optional<QDateTime> parseIst(const QString &text);

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import TalvorHud
 import Talvor
 
-// Contact support: name, a phone or email to reply to, and the message. What was typed is not kept.
+// Contact support: name, a phone or email to reply to, and the message. It stays open until the
+// ticket is taken, so a refused one can be put right; what was typed goes when it closes.
 Dialog {
     id: dialog
     objectName: "velk-help-contact-dialog"
@@ -13,10 +14,18 @@ Dialog {
     parent: Overlay.overlay
     focus: true
 
+    // Why the last try was refused (plain text), and whether one is on its way.
+    property string error
+    property bool sending
+
     signal submitted(string name, string contact, string message)
 
+    function send() {
+        if (!sending)
+            submitted(nameField.text, contactField.text, messageField.text)
+    }
+
     onOpened: nameField.forceActiveFocus()
-    onAccepted: submitted(nameField.text, contactField.text, messageField.text)
     onClosed: {
         nameField.clear()
         contactField.clear()
@@ -48,7 +57,25 @@ Dialog {
             placeholderText: qsTr("Your message")
             minLines: 3
             maxLines: 3
-            onSubmit: dialog.accept()
+            onSubmit: dialog.send()
+        }
+        // Read out as an alert when it comes. On the box: a label's own role turns back into plain
+        // text once a screen reader connects.
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: reason.implicitHeight
+            visible: dialog.error !== ""
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: dialog.error
+            Label {
+                id: reason
+                objectName: "velk-help-contact-error"
+                width: parent.width
+                text: dialog.error
+                color: HudTheme.red
+                wrapMode: Text.Wrap
+                Accessible.ignored: true
+            }
         }
     }
 
@@ -63,7 +90,8 @@ Dialog {
             objectName: "velk-help-contact-send"
             kind: "text"
             text: qsTr("Send")
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            enabled: !dialog.sending
+            onClicked: dialog.send()
         }
     }
 }

@@ -197,7 +197,10 @@ HudBackground {
                     kind: "outlined"
                     text: "🎫 " + qsTr("Contact support")
                     Accessible.name: qsTr("Contact support")
-                    onClicked: contactDialog.open()
+                    onClicked: {
+                        help.forgetContactError()
+                        contactDialog.open()
+                    }
                 }
                 Button {
                     objectName: "velk-help-center"
@@ -226,6 +229,12 @@ HudBackground {
 
     VelkHelpContactDialog {
         id: contactDialog
+        error: help.contactError
+        sending: !!help.running.contact
         onSubmitted: (name, contact, message) => help.contact(name, contact, message)
+    }
+    Connections {
+        target: help
+        function onContactSent() { contactDialog.close() }
     }
 }

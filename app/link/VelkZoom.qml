@@ -11,6 +11,8 @@ Item {
     objectName: "velk-zoom"
     property real maxZoom: 4
     default property alias content: stage.data
+    // The part of the content in view (content coordinates), for what must stay in sight.
+    readonly property rect shownArea: zoomState.shownArea
     clip: true
 
     VelkZoomState {

@@ -10,8 +10,8 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "screens/screen_state.h"
 #include "velk_update.h"
+#include "widgets/screen_state.h"
 
 // The family apps page: the connect card, this app's update and the other apps by section.
 // Texts are kept in English and read through rt(), so `changed` also follows a language switch.

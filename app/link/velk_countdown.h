@@ -6,7 +6,8 @@
 #include <QString>
 #include <QTimer>
 
-// The time left to a placement's target, redrawn every 30 seconds while it is shown.
+// The time left to a placement's target, redrawn every 30 seconds while it is shown, and at the
+// moment the target passes.
 class VelkCountdown : public QObject
 {
     Q_OBJECT
@@ -24,12 +25,12 @@ public:
     void setUntil(const QString &until);
     QString after() const { return m_after; }
     void setAfter(const QString &after);
-    bool running() const { return m_timer.isActive(); }
+    bool running() const { return m_running; }
     void setRunning(bool running);
     QString text() const;
 
     // "2d 5h 13m", "0h 45m" under a day, or `after` once the target has passed or cannot be read.
-    // A target to the minute without a zone ("2026-01-26T18:30") is India's time.
+    // A target without a zone ("2026-01-26T18:30", with seconds, or a plain date) is India's time.
     static QString textAt(const QString &until, const QString &after, const QDateTime &now);
 
 signals:
@@ -37,7 +38,10 @@ signals:
     void runningChanged();
 
 private:
+    void scheduleRedraw();
+
     QString m_until;
     QString m_after;
+    bool m_running = false;
     QTimer m_timer;
 };

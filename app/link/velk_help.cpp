@@ -1,6 +1,7 @@
 #include "velk_help.h"
 
 #include "api/api.h"
+#include "i18n/i18n.h"
 #include "link/velk_net.h"
 #include "platform/preferences.h"
 
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrlQuery>
 
 using namespace std::chrono_literals;
 
@@ -139,12 +141,16 @@ QCoro::Task<QJsonArray> velkHelpSaved()
     co_return VelkHelp::builtIn();
 }
 
-QCoro::Task<std::optional<QJsonArray>> velkHelpRefresh()
+QCoro::Task<std::optional<QJsonArray>> velkHelpRefresh(QString lang)
 {
     if (!Api::instance())
         co_return std::nullopt;
-    const VelkReply reply = co_await velkGet(QUrl(helpUrl(QStringLiteral("app/") + QStringLiteral(TALVOR_FAMILY_ID))), 8s);
-    if (!reply.ok())
+    QUrl url(helpUrl(QStringLiteral("app/") + QStringLiteral(TALVOR_FAMILY_ID)));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("lang"), lang);
+    url.setQuery(query);
+    const VelkReply reply = co_await velkGet(url, 8s);
+    if (!reply.ok() || lang != appLang())
         co_return std::nullopt;
     const std::optional<QString> text = velkUtf8(reply.body);
     if (!text)

@@ -12,8 +12,10 @@
 // The topics to show before any network answer: the saved copy, else the built-in document.
 QCoro::Task<QJsonArray> velkHelpSaved();
 
-// The server's topics, saved as the new copy on the device; none on any failure or an empty list.
-QCoro::Task<std::optional<QJsonArray>> velkHelpRefresh();
+// The server's topics in the language `lang` where it has them (English otherwise), saved as the new
+// copy on the device; none on any failure or an empty list, and when the app's language is no longer
+// `lang` by the time they come (nothing is saved then).
+QCoro::Task<std::optional<QJsonArray>> velkHelpRefresh(QString lang);
 
 namespace VelkHelp {
 

@@ -16,6 +16,12 @@ const QString kNoInternet = QStringLiteral("No internet — showing the help sav
 const QString kTooMany = QStringLiteral("Too many requests — please try again later.");
 const QString kNotSent = QStringLiteral("Could not send — please try again.");
 
+// Why the help service refused a ticket, when it says so in text ("Enter a valid phone number or email.").
+QString refusal(const std::optional<QJsonObject> &answer)
+{
+    return answer ? answer->value(u"error").toString().trimmed() : QString();
+}
+
 } // namespace
 
 VelkHelpPageState::VelkHelpPageState(QObject *parent) : ScreenState(parent)
@@ -28,6 +34,11 @@ VelkHelpPageState::VelkHelpPageState(QObject *parent) : ScreenState(parent)
                                     {QStringLiteral("topic"), object}});
         }
         m_topicRows.setRows(rows);
+    });
+    // The topics on screen stay until those in the new language come.
+    connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, [this] {
+        if (m_loads > 0)
+            doLoad(m_topics.isEmpty());
     });
 }
 
@@ -63,18 +74,21 @@ QVariantList VelkHelpPageState::chats() const
     return out;
 }
 
-void VelkHelpPageState::load() { doLoad(); }
+void VelkHelpPageState::load() { doLoad(true); }
 
-QCoro::Task<> VelkHelpPageState::doLoad()
+QCoro::Task<> VelkHelpPageState::doLoad(bool savedFirst)
 {
     QPointer<VelkHelpPageState> self(this);
-    const QJsonArray saved = co_await velkHelpSaved();
-    if (!self)
-        co_return;
-    m_topics = saved;
-    emit changed();
-    const std::optional<QJsonArray> fresh = co_await velkHelpRefresh();
-    if (!self)
+    const int load = ++m_loads;
+    if (savedFirst) {
+        const QJsonArray saved = co_await velkHelpSaved();
+        if (!self || load != m_loads)
+            co_return;
+        m_topics = saved;
+        emit changed();
+    }
+    const std::optional<QJsonArray> fresh = co_await velkHelpRefresh(appLang());
+    if (!self || load != m_loads)
         co_return;
     if (fresh)
         m_topics = *fresh;
@@ -143,35 +157,55 @@ QString VelkHelpPageState::cardKey(const QString &id) const
     return QStringLiteral("help-%1-%2").arg(id, id == m_openId ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+QString VelkHelpPageState::contactError() const { return m_contactError.isEmpty() ? QString() : rt(m_contactError); }
+
+void VelkHelpPageState::forgetContactError()
+{
+    if (m_contactError.isEmpty())
+        return;
+    m_contactError.clear();
+    emit changed();
+}
+
 void VelkHelpPageState::contact(const QString &name, const QString &contact, const QString &message)
 {
     if (contact.trimmed().isEmpty() || message.trimmed().isEmpty()) {
-        snack(rt(QStringLiteral("Please write your message and a phone number or email.")));
+        m_contactError = QStringLiteral("Please write your message and a phone number or email.");
+        emit changed();
         return;
     }
-    doContact(name.trimmed(), contact.trimmed(), message.trimmed());
+    act(QStringLiteral("contact"), [=, this] { return doContact(name.trimmed(), contact.trimmed(), message.trimmed()); });
 }
 
 QCoro::Task<> VelkHelpPageState::doContact(QString name, QString contact, QString message)
 {
     QPointer<VelkHelpPageState> self(this);
+    forgetContactError();
     QJsonObject body;
     body.insert(QStringLiteral("app"), QStringLiteral(TALVOR_FAMILY_ID));
     body.insert(QStringLiteral("name"), name);
     body.insert(QStringLiteral("contact"), contact);
     body.insert(QStringLiteral("message"), message);
     const std::optional<QJsonObject> reply = co_await VelkHelp::post(QStringLiteral("ticket"), body);
+    if (reply && reply->value(u"ok").toBool()) {
+        // Shown even when the page was left meanwhile: the ticket is open and its number is the
+        // shopper's only handle on it. The number follows the translated thanks as it is.
+        Notices::instance()->show(rt(QStringLiteral("Thank you — we will reply on your phone or email. Ticket no.")) + u' '
+                                      + reply->value(u"ticket_id").toVariant().toString(),
+                                  {}, {}, true);
+        if (self)
+            emit contactSent();
+        co_return;
+    }
     if (!self)
         co_return;
-    if (reply && reply->value(u"ok").toBool()) {
-        // The ticket number follows the translated thanks; the notice shows the text as given.
-        snack(rt(QStringLiteral("Thank you — we will reply on your phone or email. Ticket no.")) + u' '
-              + reply->value(u"ticket_id").toVariant().toString());
-    } else if (reply && reply->value(u"_status").toInt() == 429) {
-        snack(rt(kTooMany));
-    } else {
-        snack(rt(kNotSent));
-    }
+    if (reply && reply->value(u"_status").toInt() == 429)
+        m_contactError = kTooMany;
+    else if (const QString reason = refusal(reply); !reason.isEmpty())
+        m_contactError = reason;
+    else
+        m_contactError = kNotSent;
+    emit changed();
 }
 
 void VelkHelpPageState::openHelpCenter()

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "screens/keyed_rows_model.h"
-#include "screens/screen_state.h"
+#include "widgets/keyed_rows_model.h"
+#include "widgets/screen_state.h"
 
 // The help centre page: topics from the device then the server, the search over them, the questions
 // asked on this visit with their answers, and contact tickets.
@@ -29,6 +29,9 @@ class VelkHelpPageState : public ScreenState
     Q_PROPERTY(QString openId READ openId NOTIFY changed)
     Q_PROPERTY(QVariantList chats READ chats NOTIFY changed)
     Q_PROPERTY(bool asking READ asking NOTIFY changed)
+    // Why the last ticket was not taken, for the contact dialog that stays open with what was typed;
+    // empty while none was refused. The ticket under way is `running.contact`.
+    Q_PROPERTY(QString contactError READ contactError NOTIFY changed)
     // Ids of the opened topic cards; opening one does not rebuild the list (keyboard focus stays).
     Q_PROPERTY(QStringList expanded READ expanded NOTIFY expandedChanged)
 
@@ -46,8 +49,10 @@ public:
     // language), sources (id and title of each).
     QVariantList chats() const;
     bool asking() const { return m_asking; }
+    QString contactError() const;
 
-    // Saved or built-in topics at once, then the server's.
+    // Saved or built-in topics at once, then the server's in the app's language; a later language
+    // switch asks the server again.
     Q_INVOKABLE void load();
     // Asks the help service; false (and nothing sent) for an empty question or while one is under way,
     // so the view keeps what was typed.
@@ -56,8 +61,11 @@ public:
     Q_INVOKABLE void openSource(const QString &id);
     QStringList expanded() const { return QStringList(m_expanded.begin(), m_expanded.end()); }
     Q_INVOKABLE void toggle(const QString &id);
-    // The contact dialog was sent: checks the two needed inputs, opens a ticket and tells how it went.
+    // The contact dialog's Send: checks the two needed inputs and opens a ticket. Its number goes
+    // into a notice that waits to be closed (the shopper is asked to note it); a refusal, with the
+    // service's own reason when it gives one, goes to `contactError`.
     Q_INVOKABLE void contact(const QString &name, const QString &contact, const QString &message);
+    Q_INVOKABLE void forgetContactError();
     Q_INVOKABLE void openHelpCenter();
 
     // For the view: the topic's key, which changes when it becomes the `openId` topic.
@@ -65,6 +73,8 @@ public:
 
 signals:
     void expandedChanged();
+    // A ticket was opened: the dialog can close.
+    void contactSent();
 
 private:
     struct Chat
@@ -75,16 +85,18 @@ private:
         QJsonArray sources;
     };
 
-    QCoro::Task<> doLoad();
+    QCoro::Task<> doLoad(bool savedFirst);
     QCoro::Task<> doAsk(std::shared_ptr<Chat> chat);
     QCoro::Task<> doContact(QString name, QString contact, QString message);
 
     QJsonArray m_topics;
+    int m_loads = 0; // a load that a later one followed is dropped when it comes back
     bool m_offline = false;
     QString m_searchText;
     QString m_openId;
     QList<std::shared_ptr<Chat>> m_chats;
     bool m_asking = false;
+    QString m_contactError; // untranslated
     QSet<QString> m_expanded;
     KeyedRowsModel m_topicRows;
 };

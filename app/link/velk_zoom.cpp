@@ -1,6 +1,7 @@
 #include "velk_zoom.h"
 
 #include "hud_zoom.h"
+#include "theme/hud_popup_positioner.h"
 
 #include <QNativeGestureEvent>
 #include <QQuickWindow>
@@ -43,11 +44,16 @@ void VelkZoomState::setArea(QQuickItem *area)
     if (m_area) {
         connect(m_area, &QQuickItem::windowChanged, this, &VelkZoomState::watchWindow);
         // A new size may leave the offset out of bounds.
-        connect(m_area, &QQuickItem::widthChanged, this, [this] { setTransform(m_scale, m_offset); });
-        connect(m_area, &QQuickItem::heightChanged, this, [this] { setTransform(m_scale, m_offset); });
+        const auto resized = [this] {
+            setTransform(m_scale, m_offset);
+            emit shownAreaChanged();
+        };
+        connect(m_area, &QQuickItem::widthChanged, this, resized);
+        connect(m_area, &QQuickItem::heightChanged, this, resized);
     }
     watchWindow(m_area ? m_area->window() : nullptr);
     emit areaChanged();
+    emit shownAreaChanged();
 }
 
 void VelkZoomState::setStage(QQuickItem *stage)
@@ -56,6 +62,7 @@ void VelkZoomState::setStage(QQuickItem *stage)
         return;
     m_stage = stage;
     emit stageChanged();
+    emit shownAreaChanged();
 }
 
 void VelkZoomState::watchWindow(QQuickWindow *window)
@@ -67,6 +74,7 @@ void VelkZoomState::watchWindow(QQuickWindow *window)
         disconnect(m_focusWatch);
     }
     m_window = window;
+    emit shownAreaChanged();
     if (m_window) {
         m_window->installEventFilter(this);
         m_focusWatch = connect(m_window, &QQuickWindow::activeFocusItemChanged, this, &VelkZoomState::showFocusItem);
@@ -81,6 +89,16 @@ QString VelkZoomState::badgeText() const
 QString VelkZoomState::levelText() const
 {
     return QString::number(qRound(m_shownScale * 100)) + u'%';
+}
+
+QRectF VelkZoomState::shownArea() const
+{
+    if (!m_stage)
+        return {};
+    // The same part the popups are placed in.
+    const QRectF shown = HudPopupPositioner::visibleRect(m_stage);
+    // Nothing is on screen before there is a window: then all of it.
+    return shown.isEmpty() ? QRectF(0, 0, m_stage->width(), m_stage->height()) : shown;
 }
 
 void VelkZoomState::setTransform(qreal scale, QPointF offset)
@@ -100,6 +118,7 @@ void VelkZoomState::setTransform(qreal scale, QPointF offset)
     matrix.scale(float(scale), float(scale));
     m_transform = matrix;
     emit transformChanged();
+    emit shownAreaChanged();
     followTransform();
 }
 

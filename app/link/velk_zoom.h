@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSizeF>
@@ -30,6 +31,9 @@ class VelkZoomState : public QObject
     Q_PROPERTY(bool badgeShown READ badgeShown NOTIFY shownScaleChanged)
     Q_PROPERTY(QString badgeText READ badgeText NOTIFY shownScaleChanged)
     Q_PROPERTY(QString levelText READ levelText NOTIFY shownScaleChanged)
+    // The part of the content in view, in the content's own coordinates: what is drawn outside it
+    // is zoomed or panned out of sight.
+    Q_PROPERTY(QRectF shownArea READ shownArea NOTIFY shownAreaChanged)
 
 public:
     explicit VelkZoomState(QObject *parent = nullptr);
@@ -49,6 +53,7 @@ public:
     QString badgeText() const;
     // "150%"
     QString levelText() const;
+    QRectF shownArea() const;
 
     // Scale by `factor` keeping the content point under `centre` (area coordinates) where it is;
     // the scale stays within 1 and maxScale.
@@ -64,6 +69,7 @@ signals:
     void stageChanged();
     void transformChanged();
     void shownScaleChanged();
+    void shownAreaChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -31,6 +31,7 @@ Item {
     VelkPlacesHost {
         anchors.fill: parent
         VelkZoom {
+            id: zoom
             anchors.fill: parent
             maxZoom: 4
             StackView {
@@ -39,10 +40,12 @@ Item {
                 anchors.fill: parent
                 focus: true
             }
-            // Notices zoom with the screens and stay clear of the placement strips.
+            // Notices zoom with the screens and stay clear of the placement strips; they show in the
+            // part that is in view.
             SnackHost {
                 id: notices
                 anchors.fill: parent
+                shownArea: zoom.shownArea
             }
         }
     }

@@ -8,7 +8,7 @@
 #include <QVariantList>
 #include <optional>
 
-#include "screens/screen_state.h"
+#include "widgets/screen_state.h"
 
 // The sign-in and registration form: hands the typed values to the session and shows its answer.
 // The view binds its fields to the five inputs; switching modes keeps them all.

@@ -7,7 +7,7 @@
 #include <QVariantList>
 #include <optional>
 
-#include "screens/screen_state.h"
+#include "widgets/screen_state.h"
 
 // The cart's lines for the list view, in one role that delegates take as `line` (a role-named required
 // property follows in-place changes; `modelData` would not). A new cart with the same lines in the same

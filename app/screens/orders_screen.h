@@ -10,8 +10,8 @@
 #include <QVariantList>
 #include <optional>
 
-#include "screens/keyed_rows_model.h"
-#include "screens/screen_state.h"
+#include "widgets/keyed_rows_model.h"
+#include "widgets/screen_state.h"
 
 // The Orders tab: the signed-in account's orders as the server lists them, newest first.
 // It follows the session: another account (or the first sign-in) drops the list and loads again.

@@ -8,7 +8,7 @@
 #include <QVariantList>
 #include <optional>
 
-#include "screens/screen_state.h"
+#include "widgets/screen_state.h"
 
 // The chosen store's own pages, prospectus and help entries, and its e-mail newsletter.
 class PagesScreenState : public ScreenState

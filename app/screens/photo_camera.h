@@ -8,7 +8,7 @@
 #include <QQmlEngine>
 #include <QUrl>
 
-#include "screens/screen_state.h"
+#include "widgets/screen_state.h"
 
 // The capture dialog's camera: the system's default camera shown in a viewfinder and one still
 // picture saved to a temporary file. Used only when the computer has a camera.

@@ -8,7 +8,7 @@
 #include <QVariantList>
 #include <optional>
 
-#include "screens/screen_state.h"
+#include "widgets/screen_state.h"
 
 // One product of the chosen store: loading, the chosen variant and quantity, and every action of its page.
 // Server texts come out translated; fixed texts stay with the view.

@@ -8,7 +8,7 @@
 #include <QQmlEngine>
 #include <QTimer>
 
-#include "screens/screen_state.h"
+#include "widgets/screen_state.h"
 
 // Product records for a grid that grows page by page: appending keeps the cards already built
 // and the scroll position. One role, so delegates read it as `modelData`.

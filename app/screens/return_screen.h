@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "api/api.h"
-#include "screens/screen_state.h"
+#include "widgets/screen_state.h"
 
 class OrderScreenState;
 

@@ -8,7 +8,7 @@
 #include <QQmlEngine>
 #include <optional>
 
-#include "screens/screen_state.h"
+#include "widgets/screen_state.h"
 
 // The Shop tab: the chosen store's home document (tagline, categories, offers, newest products).
 class ShopScreenState : public ScreenState

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "screens/screen_state.h"
+#include "widgets/screen_state.h"
 
 // The platform's stores, searched by name; picking one makes it the session's store.
 class StoresScreenState : public ScreenState

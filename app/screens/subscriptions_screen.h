@@ -8,8 +8,8 @@
 #include <QVariantList>
 #include <optional>
 
-#include "screens/keyed_rows_model.h"
-#include "screens/screen_state.h"
+#include "widgets/keyed_rows_model.h"
+#include "widgets/screen_state.h"
 
 // The account's recurring plans with the store: cancel one, or renew one that does not renew by
 // itself (payment happens on the store's web checkout).

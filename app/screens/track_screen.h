@@ -7,7 +7,7 @@
 #include <QVariantList>
 #include <optional>
 
-#include "screens/screen_state.h"
+#include "widgets/screen_state.h"
 
 // Following any order of the chosen store by its number and delivery phone, signed in or not.
 class TrackScreenState : public ScreenState

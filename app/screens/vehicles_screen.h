@@ -8,8 +8,8 @@
 #include <QVariantList>
 #include <optional>
 
-#include "screens/keyed_rows_model.h"
-#include "screens/screen_state.h"
+#include "widgets/keyed_rows_model.h"
+#include "widgets/screen_state.h"
 
 // "My Vehicles": the account's vehicles with their cards, and the ways to add one (a workshop's
 // link or code, or the vehicles held under the proven mobile number). Every action ends with a

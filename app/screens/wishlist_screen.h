@@ -6,7 +6,7 @@
 #include <QQmlEngine>
 #include <optional>
 
-#include "screens/screen_state.h"
+#include "widgets/screen_state.h"
 
 // The account's wishlist on the store's server, as product summaries.
 class WishlistScreenState : public ScreenState

@@ -14,6 +14,11 @@ Item {
     property bool open: false
     // A notice stays until it is closed or used.
     readonly property bool waiting: open && persistent
+    // The part of the host in view: under a zoom only part of it is. The notice keeps to the foot of
+    // that part, as far from its edges on screen as at 100 %.
+    property rect shownArea: Qt.rect(0, 0, width, height)
+    readonly property real magnified: shownArea.width > 0 ? width / shownArea.width : 1
+    readonly property real widest: shownArea.width - 24 / magnified
 
     function close() { open = false }
 
@@ -40,8 +45,9 @@ Item {
         opacity: host.open ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 180 } }
-        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 84 }
-        width: Math.min(parent.width - 24, row.implicitWidth + (host.persistent ? 20 : 32))
+        x: host.shownArea.x + (host.shownArea.width - width) / 2
+        y: host.shownArea.y + Math.max(6 / host.magnified, host.shownArea.height - height - 84 / host.magnified)
+        width: Math.min(host.widest, row.implicitWidth + (host.persistent ? 20 : 32))
         height: row.implicitHeight + 24
         radius: 12
         color: HudTheme.snack
@@ -54,7 +60,7 @@ Item {
             anchors.centerIn: parent
             spacing: 12
             Label {
-                width: Math.min(implicitWidth, box.parent.width - 80 - (action.visible ? action.width : 0)
+                width: Math.min(implicitWidth, host.widest - 56 - (action.visible ? action.width : 0)
                                                 - (dismiss.visible ? dismiss.width : 0))
                 anchors.verticalCenter: parent.verticalCenter
                 text: host.text

@@ -18,7 +18,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 QUEMBO, PLATFORM = sys.argv[1], sys.argv[2]
 STARTS = int(os.environ.get("TALVOR_A11Y_STARTS", "3"))
@@ -34,6 +34,9 @@ def check(ok, what):
 def wait_for(probe, seconds=20.0, step=0.1):
     end = time.monotonic() + seconds
     while True:
+        # Hands the events that came meanwhile to their listeners.
+        while GLib.MainContext.default().iteration(False):
+            pass
         value = probe()
         if value or time.monotonic() > end:
             return value
@@ -118,8 +121,8 @@ def showing(node):
     return states(node).contains(Atspi.StateType.SHOWING)
 
 
-def walk(node, depth=0):
-    """Every shown object under `node`."""
+def walk(node, depth=0, hidden=False):
+    """Every shown object under `node`; with `hidden`, also those scrolled or kept out of sight."""
     if node is None or depth > 60:
         return
     try:
@@ -130,18 +133,18 @@ def walk(node, depth=0):
         child = node.get_child_at_index(i)
         if child is None:
             continue
-        if showing(child):
+        if hidden or showing(child):
             yield child
-            yield from walk(child, depth + 1)
+            yield from walk(child, depth + 1, hidden)
 
 
-def find(app, role, name=None, prefix=None):
+def find(app, role, name=None, prefix=None, hidden=False):
     """The first shown object of `role` (a role name, or several) with that name or name start."""
     roles = (role,) if isinstance(role, str) else role
     root = app.root()
     if root is None:
         return None
-    for node in walk(root):
+    for node in walk(root, hidden=hidden):
         if node.get_role_name() not in roles:
             continue
         text = node.get_name()
@@ -244,6 +247,53 @@ def a_failed_first_load_can_be_tried_again():
         shutil.rmtree(data, ignore_errors=True)
 
 
+def a_ticket_number_is_read_out_and_stays(address):
+    """A refused ticket says why in its form and a sent one gives its number in a notice; each is
+    announced as an alert when it shows, and the notice stays until it is closed."""
+    store = {"slug": "annapoorna-fresh", "name": "Annapoorna Fresh Mart"}
+    thanks = "Thank you — we will reply on your phone or email. Ticket no. HT-"
+    announced = []
+
+    def shown(event):
+        if event.detail1 and event.source.get_role_name() == "alert":
+            announced.append(event.source.get_name())
+
+    listener = Atspi.EventListener.new(shown)
+    listener.register("object:state-changed:showing")
+    app = App(address, saved_store=store)
+    try:
+        help_button = wait_for(lambda: find(app, "push button", name="Help & support"), seconds=90.0)
+        check(help_button is not None and press(help_button), "the app bar opens the help centre")
+        # Below the topics, out of sight until the keys reach it.
+        contact = wait_for(lambda: find(app, "push button", name="Contact support", hidden=True))
+        check(contact is not None and press(contact), "\"Contact support\" opens the form")
+        phone = wait_for(lambda: find(app, "text", name="Phone or email"))
+        message = find(app, "text", name="Your message")
+        send = find(app, "push button", name="Send")
+        check(None not in (phone, message, send), "the form has its fields and \"Send\"")
+        if None in (phone, message, send):
+            return
+        Atspi.EditableText.set_text_contents(phone, "call me")
+        Atspi.EditableText.set_text_contents(message, "Where is my refund?")
+        press(send)
+        reason = "Enter a valid phone number or email."
+        check(wait_for(lambda: find(app, "alert", name=reason)) is not None and reason in announced,
+              "a refused ticket's reason is announced in the form")
+        Atspi.EditableText.set_text_contents(phone, "9876543210")
+        press(send)
+        check(wait_for(lambda: find(app, "alert", prefix=thanks)) is not None
+              and any(text.startswith(thanks) for text in announced),
+              "a sent ticket's number is announced in a notice")
+        wait_for(lambda: False, seconds=5.0)
+        check(find(app, "alert", prefix=thanks) is not None, "... which is still there five seconds on")
+        close = find(app, "push button", name="Close")
+        check(close is not None and press(close) and wait_for(lambda: find(app, "alert", prefix=thanks) is None),
+              "... until \"Close\" takes it away")
+    finally:
+        listener.deregister("object:state-changed:showing")
+        app.close()
+
+
 def main():
     launcher = start_accessibility_bus()
     data = tempfile.mkdtemp(prefix="talvor-a11y-data-")
@@ -252,6 +302,7 @@ def main():
         first_screen_is_read_out(address)
         disabled_controls_neither_act_nor_claim_to(address)
         a_failed_first_load_can_be_tried_again()
+        a_ticket_number_is_read_out_and_stays(address)
     finally:
         server.terminate()
         server.wait(10)

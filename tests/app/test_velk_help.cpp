@@ -4,11 +4,14 @@
 #include "i18n/i18n.h"
 #include "link/velk_help.h"
 #include "link/velk_help_page.h"
+#include "link/velk_zoom.h"
 #include "platform/preferences.h"
+#include "screens/navigator.h"
 #include "shop_app.h"
 #include "shop_world.h"
 #include "widgets/notices.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -160,7 +163,7 @@ private slots:
     {
         ShopWorld world;
         world.server.on("GET", "/api/v1/help/app/shop", {200, json({topic("a", "A"), 7})});
-        const auto fresh = awaitTask(velkHelpRefresh());
+        const auto fresh = awaitTask(velkHelpRefresh("en"));
         QVERIFY(fresh);
         QCOMPARE(ids(*fresh), QStringList({"a"}));
         QCOMPARE(ids(VelkHelp::decode(*Preferences::text("velk.help.topics"))), QStringList({"a"}));
@@ -168,7 +171,7 @@ private slots:
         for (const FakeServer::Reply &reply : {FakeServer::Reply{200, "[]"}, FakeServer::Reply{500, "{}"},
                                               FakeServer::Reply{200, "\xff\xfe"}}) {
             world.server.on("GET", "/api/v1/help/app/shop", reply);
-            QVERIFY(!awaitTask(velkHelpRefresh()));
+            QVERIFY(!awaitTask(velkHelpRefresh("en")));
             QCOMPARE(ids(VelkHelp::decode(*Preferences::text("velk.help.topics"))), QStringList({"a"}));
         }
     }
@@ -259,35 +262,81 @@ private slots:
     {
         Page page;
         QSignalSpy notices(Notices::instance(), &Notices::shown);
-        const auto lastNotice = [&] { return notices.isEmpty() ? QString() : notices.last().at(0).toString(); };
+        QSignalSpy sent(page.state.get(), &VelkHelpPageState::contactSent);
 
+        // Refused before sending: the dialog stays, with what was typed, and says why.
         page.state->contact("Asha", "  ", "Where is my parcel?");
-        QCOMPARE(lastNotice(), "Please write your message and a phone number or email.");
+        QCOMPARE(page.state->contactError(), "Please write your message and a phone number or email.");
         page.state->contact("Asha", "9876543210", " ");
-        QCOMPARE(lastNotice(), "Please write your message and a phone number or email.");
+        QCOMPARE(page.state->contactError(), "Please write your message and a phone number or email.");
         QVERIFY(page.server.requestsTo("/api/v1/help/ticket").isEmpty());
+        QVERIFY(notices.isEmpty() && sent.isEmpty());
 
+        // A ticket number goes into a notice that waits to be closed; a refusal stays in the dialog
+        // with the server's own reason when it gives one.
+        const QString generic = "Could not send — please try again.";
         const struct
         {
             FakeServer::Reply reply;
-            QString notice;
+            QString error, notice;
         } cases[] = {
-            {{200, R"({"ok":true,"ticket_id":"HT-12345678"})"},
+            {{200, R"({"ok":true,"ticket_id":"HT-12345678"})"}, "",
              "Thank you — we will reply on your phone or email. Ticket no. HT-12345678"},
-            {{200, R"({"ok":false})"}, "Could not send — please try again."},
-            {{429, R"({"error":"Too many attempts."})"}, "Too many requests — please try again later."},
-            {{502, "<html>bad gateway</html>", "text/html"}, "Could not send — please try again."},
+            {{422, R"({"error":"Enter a valid phone number or email."})"}, "Enter a valid phone number or email.", ""},
+            {{200, R"({"ok":false})"}, generic, ""},
+            {{429, R"({"error":"Too many attempts."})"}, "Too many requests — please try again later.", ""},
+            {{500, R"({"error":"  "})"}, generic, ""},
+            {{422, R"({"error":{"contact":"bad"}})"}, generic, ""},
+            {{502, "<html>bad gateway</html>", "text/html"}, generic, ""},
+            {{500, ""}, generic, ""},
         };
         for (const auto &c : cases) {
             page.server.on("POST", "/api/v1/help/ticket", c.reply);
             notices.clear();
+            sent.clear();
             page.state->contact("", " 98765 43210 ", " My refund has not arrived. ");
-            QTRY_VERIFY(!notices.isEmpty());
-            QCOMPARE(lastNotice(), c.notice);
+            QTRY_VERIFY(!page.state->isRunning("contact"));
+            QCOMPARE(page.state->contactError(), c.error);
+            QCOMPARE(sent.size(), c.error.isEmpty() ? 1 : 0);
+            QCOMPARE(notices.size(), c.notice.isEmpty() ? 0 : 1);
+            if (!c.notice.isEmpty()) {
+                QCOMPARE(notices.at(0).at(0).toString(), c.notice);
+                QVERIFY(notices.at(0).at(3).toBool()); // waits to be closed
+            }
         }
         QCOMPARE(page.server.requestsTo("/api/v1/help/ticket").at(0).json(),
                  QJsonObject({{"app", "shop"}, {"name", ""}, {"contact", "98765 43210"},
                               {"message", "My refund has not arrived."}}));
+    }
+
+    // Topics come in the shopper's language; a switch asks again, and an answer for a language that
+    // is no longer chosen is dropped, however late it comes.
+    void topicsFollowTheLanguage()
+    {
+        const QString path = "/api/v1/help/app/shop";
+        const auto title = [](const Page &page) { return page.state->topics().at(0).toObject().value("title").toString(); };
+        const auto lang = [&](const Page &page, int request) {
+            return page.server.requestsTo(path).at(request).query;
+        };
+        Page page;
+        setLang("hi");
+        page.server.on("GET", path, {200, json({topic("cart", "Cart hi")})});
+        page.load();
+        QCOMPARE(lang(page, 0), (QList<QPair<QString, QString>>{{"lang", "hi"}}));
+        QCOMPARE(title(page), "Cart hi");
+
+        page.server.on("GET", path, {200, json({topic("cart", "Cart en")}), "application/json", 300});
+        setLang("en");
+        QTRY_COMPARE(page.server.requestsTo(path).size(), 2);
+        QCOMPARE(lang(page, 1), (QList<QPair<QString, QString>>{{"lang", "en"}}));
+        page.server.on("GET", path, {200, json({topic("cart", "Cart hi again")})});
+        setLang("hi");
+        QTRY_COMPARE(page.server.requestsTo(path).size(), 3);
+        QTRY_COMPARE(title(page), "Cart hi again");
+        QTest::qWait(400); // the English answer has come and gone
+        QCOMPARE(title(page), "Cart hi again");
+        QCOMPARE(VelkHelp::decode(*Preferences::text("velk.help.topics")).at(0).toObject().value("title"), "Cart hi again");
+        setLang("en");
     }
 
     void pageAsTheShopperSeesIt()
@@ -314,6 +363,66 @@ private slots:
         QTRY_VERIFY(card->property("expanded").toBool());
         QVERIFY(head->hasActiveFocus());
         QVERIFY(findItem(card, "velk-help-details")->isVisible());
+    }
+
+    // The whole window: a refused ticket stays in its dialog with the server's reason; a sent one
+    // leaves its number in a notice that screen readers take as an alert, that waits to be closed,
+    // and that is in view at 400 % wherever the screens are panned to.
+    void ticketNumberStaysInViewUntilClosed()
+    {
+        ShopWorld world;
+        awaitTask(world.session.init());
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1280, 720);
+        view.setSource(QUrl(QStringLiteral("qrc:/Talvor/screens/ShopApp.qml")));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QQuickItem *root = view.contentItem();
+        Navigator::instance()->push("../link/VelkHelpPage", {});
+        QTRY_VERIFY(findItem(root, "velk-help-page"));
+
+        auto *dialog = root->findChild<QObject *>("velk-help-contact-dialog");
+        QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        findItem(root, "velk-help-contact-reach")->setProperty("text", "call me");
+        findItem(root, "velk-help-contact-message")->setProperty("text", "Where is my refund?");
+        world.server.on("POST", "/api/v1/help/ticket", 422, {{"error", "Enter a valid phone number or email."}});
+        QVERIFY(click(findItem(root, "velk-help-contact-send")));
+        QTRY_VERIFY(findItem(root, "velk-help-contact-error") && findItem(root, "velk-help-contact-error")->isVisible());
+        QCOMPARE(findItem(root, "velk-help-contact-error")->property("text").toString(),
+                 "Enter a valid phone number or email.");
+        QVERIFY(dialog->property("opened").toBool());
+        QCOMPARE(findItem(root, "velk-help-contact-message")->property("text").toString(), "Where is my refund?");
+
+        world.server.on("POST", "/api/v1/help/ticket", 200, {{"ok", true}, {"ticket_id", "HT-12345678"}});
+        findItem(root, "velk-help-contact-reach")->setProperty("text", "9876543210");
+        QVERIFY(click(findItem(root, "velk-help-contact-send")));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QQuickItem *notice = findItem(root, "snack");
+        QTRY_VERIFY(notice->isVisible());
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(notice);
+        QCOMPARE(spoken->role(), QAccessible::AlertMessage);
+        QVERIFY(spoken->text(QAccessible::Name).endsWith("Ticket no. HT-12345678"));
+        QVERIFY(notice->parentItem()->property("waiting").toBool());
+
+        auto *zoom = root->findChild<VelkZoomState *>();
+        QQuickItem *layer = findItem(root, "velk-zoom");
+        const QRectF shown = layer->mapRectToScene(QRectF(0, 0, layer->width(), layer->height()));
+        for (const QPointF at : {QPointF(0, 0), QPointF(640, 360), QPointF(1280, 720)}) {
+            zoom->reset();
+            zoom->zoomBy(4, at);
+            QTRY_VERIFY2(shown.contains(notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()))),
+                         qPrintable(QStringLiteral("zoomed at %1,%2").arg(at.x()).arg(at.y())));
+        }
+
+        // Esc closes the notice, not the page under it.
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QTRY_VERIFY(!notice->isVisible());
+        QVERIFY(findItem(root, "velk-help-page"));
     }
 
     // Topics that come back changed (a text edited on the server) change their cards in place: the

@@ -11,6 +11,7 @@
 #include "shop_world.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -47,6 +49,26 @@ QStringList ids(const QVariantList &views)
 }
 
 QDateTime utc(const QString &iso) { return QDateTime::fromString(iso, Qt::ISODate); }
+
+// This process in another time zone for a while.
+struct ProcessZone
+{
+    const QByteArray before = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    explicit ProcessZone(const char *zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ProcessZone()
+    {
+        if (had)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+};
 
 // The service as a new start of the app finds it, with a clock the test moves.
 struct Run : ShopWorld
@@ -163,20 +185,28 @@ private slots:
 
     void countdownTexts()
     {
+        // Targets without a zone are India's time whatever zone this computer is in.
+        const ProcessZone newYork("America/New_York");
         const QDateTime now = utc("2026-01-24T04:30:00Z"); // 10:00 in India
         const struct
         {
             QString until, expected;
         } cases[] = {
-            {"2026-01-26T18:30", "2d 8h 30m"},       // India's time without a zone
-            {"2026-01-24T10:45", "0h 45m"},          // under a day: no days
+            {"2026-01-26T18:30", "2d 8h 30m"},          // to the minute
+            {"2026-01-24T10:45:30", "0h 45m"},          // with seconds
+            {"2026-01-24T10:45:30.500", "0h 45m"},      // and milliseconds
+            {"2026-01-25", "14h 0m"},                   // a plain date: its midnight in India
+            {"2026-03-08T02:30", "42d 16h 30m"},        // a time New York skips, none in India
             {"2026-01-24T10:00", "0h 0m"},
-            {"2026-01-24T09:59", "Over"},            // passed
-            {"2026-01-25T04:30:00Z", "1d 0h 0m"},    // a full time with its zone
-            {"soon", "Over"},                         // unreadable
+            {"2026-01-24T09:59", "Over"},               // passed
+            {"2026-01-25T04:30:00Z", "1d 0h 0m"},       // UTC
+            {"2026-01-24T06:15:00+01:00", "0h 45m"},    // its own offset
+            {"soon", "Over"},                            // unreadable
+            {"", "Over"},
         };
         for (const auto &c : cases)
-            QCOMPARE(VelkCountdown::textAt(c.until, "Over", now), c.expected);
+            QVERIFY2(VelkCountdown::textAt(c.until, "Over", now) == c.expected,
+                     qPrintable(c.until + " -> " + VelkCountdown::textAt(c.until, "Over", now)));
 
         // Drawn again every 30 s only while shown; the text follows the clock.
         Run run;
@@ -185,13 +215,29 @@ private slots:
         countdown.setUntil("2026-01-26T18:30");
         countdown.setAfter("Over");
         QCOMPARE(countdown.text(), "0h 0m");
-        QSignalSpy redraws(&countdown, &VelkCountdown::changed);
         countdown.setRunning(true);
         QVERIFY(countdown.running());
         run.clock = run.clock.addSecs(60);
         QCOMPARE(countdown.text(), "Over");
         countdown.setRunning(false);
         QVERIFY(!countdown.running());
+    }
+
+    // The "after" text is drawn when the target passes, not at the next 30-second redraw.
+    void countdownSwitchesWhenTheTargetPasses()
+    {
+        Run run;
+        const QDateTime target = utc("2026-01-26T13:00:00Z");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        VelkPlaces::setClock([&] { return target.addMSecs(elapsed.elapsed() - 700); });
+        VelkCountdown countdown;
+        countdown.setUntil("2026-01-26T18:30");
+        countdown.setAfter("Over");
+        countdown.setRunning(true);
+        QSignalSpy redraws(&countdown, &VelkCountdown::changed);
+        QTRY_VERIFY_WITH_TIMEOUT(!redraws.isEmpty(), 3000);
+        QCOMPARE(countdown.text(), "Over");
     }
 
     void todayIsIndiasDay()

@@ -46,6 +46,7 @@ TEST_F(Help, DocumentHasADozenFullTopicsInEnglishOrHindi) {
     ASSERT_EQ(hi.status, 200);
     EXPECT_EQ(ids(hi.body["topics"]), ids(topics));
     EXPECT_NE(hi.body["topics"][0]["title"], topics[0]["title"]);
+    EXPECT_EQ(api.get("/api/v1/help/app/shop", {{"lang", "ta"}}).body["topics"], topics); // none in Tamil yet
     EXPECT_EQ(api.get("/api/v1/help/app/nowhere").error(), "Not found.");
 }
 
