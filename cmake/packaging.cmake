@@ -175,7 +175,7 @@ set(TALVOR_DEB_DEPENDS
 list(JOIN TALVOR_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Indian scripts and colour emoji in the app's font family (Noto Sans), when the desktop lacks them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-color-emoji")
-if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+if(TALVOR_TESTS AND NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
     # Whether this Debian can install what the package asks for: seconds, where building it takes minutes.
     # The answer does not depend on the build, so the sanitizer build leaves it to the plain one.
     file(WRITE ${CMAKE_BINARY_DIR}/debian/relations "Depends: ${CPACK_DEBIAN_PACKAGE_DEPENDS}

@@ -1,20 +1,29 @@
 // One figure per run, printed as "key=value" words on one line:
-//   talvor-app-bench store  BASE SLUG           the app: store picked -> shop home drawn with its grid
-//   talvor-app-bench scroll BASE SLUG TOTAL [PX] the app: product list scrolled top to end, frame times
-//   talvor-app-bench floor TOTAL PX CELLW CELLH  a plain grid of as many cards, scrolled the same way
+//   talvor-app-bench store  BASE SLUG                    the app: store picked -> shop home drawn with its grid
+//   talvor-app-bench scroll BASE SLUG TOTAL [PX]         the app: product list scrolled top to end, frame times
+//   talvor-app-bench floor  BASE SLUG TOTAL PX LAYOUT    the floor: a plain grid of the same cards, scrolled the same way
+// LAYOUT is the "layout=" word of a scroll run: where the app's grid is and how big its cells and cards are.
+#include "api/api.h"
 #include "app_driver.h"
+#include "data/json_text.h"
+#include "data/money.h"
 #include "platform/process_clock.h"
 #include "screens/navigator.h"
 #include "shop_world.h"
+#include "widgets/net_image_factory.h"
+#include "widgets/shop_widgets.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickView>
-#include <algorithm>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -23,7 +32,6 @@ namespace {
 QElapsedTimer g_clock; // started first thing in main()
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
-
 
 // Frames as the window presents them; the counters are written on the render thread.
 struct FrameClock
@@ -87,11 +95,30 @@ int runStore(const QString &base, const QString &slug)
     return 0;
 }
 
+// Where the grid is in the window, its side margin, cell and card sizes: "x,y,w,h,margin,cellW,cellH,cardW,cardH".
+QString layoutOf(QQuickItem *grid)
+{
+    const QPointF at = grid->mapToScene(QPointF(0, 0));
+    // The floor says its card size; the app's card is the only child of its cell.
+    QSizeF card(grid->property("cardWidth").toDouble(), grid->property("cardHeight").toDouble());
+    const auto content = grid->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *cell : content->childItems())
+        if (card.isEmpty() && cell->property("modelData").isValid() && !cell->childItems().isEmpty())
+            card = cell->childItems().first()->size();
+    QStringList numbers;
+    for (double v : {at.x(), at.y(), grid->width(), grid->height(), grid->property("leftMargin").toDouble(),
+                     grid->property("cellWidth").toDouble(), grid->property("cellHeight").toDouble(), card.width(),
+                     card.height()})
+        numbers.append(QString::number(v, 'f', 2));
+    return numbers.join(u',');
+}
+
 // Scrolls `grid` from top to end, `step` px per frame, and prints the frame intervals. `nextPage`
 // waits for more rows when the grid's end is reached before `total` (none for a full model).
 int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, int total, double step)
 {
     QTest::qWait(300);
+    const QString layout = layoutOf(grid);
     const auto count = [grid] { return grid->property("count").toInt(); };
     const auto end = [grid] {
         return grid->property("originY").toDouble() + grid->property("contentHeight").toDouble() - grid->height();
@@ -129,11 +156,10 @@ int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, in
     const double p99 = intervals.isEmpty() ? 0 : intervals.at(int(intervals.size() * 0.99));
     const auto over16 = std::count_if(intervals.begin(), intervals.end(), [](double v) { return v > 16.0; });
     const ProcessMemory memory = processMemory();
-    std::printf("mode=%s products=%d step_px=%.0f cell=%.0fx%.0f frames=%lld median_ms=%.2f p99_ms=%.2f "
+    std::printf("mode=%s products=%d step_px=%.0f layout=%s frames=%lld median_ms=%.2f p99_ms=%.2f "
                 "worst_ms=%.2f over_16ms=%lld page_waits=%d wall_s=%.1f rss_mib=%.1f peak_mib=%.1f\n",
-                name, count(), step, grid->property("cellWidth").toDouble(), grid->property("cellHeight").toDouble(),
-                qlonglong(intervals.size()), median, p99, worst, qlonglong(over16), waits, wall.elapsed() / 1000.0,
-                memory.rssMiB, memory.peakMiB);
+                name, count(), step, qPrintable(layout), qlonglong(intervals.size()), median, p99, worst,
+                qlonglong(over16), waits, wall.elapsed() / 1000.0, memory.rssMiB, memory.peakMiB);
     return 0;
 }
 
@@ -159,44 +185,195 @@ int runScroll(const QString &base, const QString &slug, int total, double step)
     return scrollToEnd(grid, frames, "scroll", total, step);
 }
 
-// The floor: a plain grid of `total` cards of the app's cell size, one rectangle and one line of
-// text each, in a window of the app's size, scrolled the same way.
-int runFloor(int total, double step, double cellWidth, double cellHeight)
+// The texts and picture of a product card, worked out before the floor starts so that its cards only
+// show them.
+QVariantMap cardLines(const QJsonObject &product, const Api &api)
 {
+    const double price = toD(product.value("price"));
+    const double mrp = toD(product.value("mrp"));
+    const int off = discountPercent(price, mrp);
+    const QJsonObject stock = product.value("stock").toObject();
+    const bool badge = showsStockBadge(product.value("stock"));
+    return {{"name", jsonText(product.value("name"))},
+            {"subtitle", cardSubtitle(product)},
+            {"price", money(price)},
+            {"mrp", off > 0 ? money(mrp) : QString()},
+            {"discount", off > 0 ? QStringLiteral("%1% off").arg(off) : QString()},
+            {"badge", badge ? jsonText(stock.value("label")) : QString()},
+            {"badgeColour", stockColour(jsonText(stock.value("colour")))},
+            {"image", api.abs(jsonText(product.value("image")))}};
+}
+
+// The first `total` products of the store's list, in the order the app's list shows them.
+QVariantList productCards(const QString &base, const QString &slug, int total)
+{
+    QNetworkAccessManager client;
+    const Api api(&client, base);
+    QVariantList cards;
+    for (int page = 1; cards.size() < total; ++page) {
+        QUrl url(base + QStringLiteral("/api/v1/shop/products"));
+        url.setQuery(QStringLiteral("store=%1&page=%2").arg(slug).arg(page));
+        const QJsonArray products = getJson(client, url).value(QStringLiteral("products")).toArray();
+        if (products.isEmpty())
+            break;
+        for (const QJsonValue &product : products)
+            cards.append(cardLines(product.toObject(), api));
+    }
+    return cards.mid(0, total);
+}
+
+// The floor: a plain GridView where the app's grid is, with cells and cards of its size showing the same
+// picture (fetched and decoded the same way, at the same size) and text lines, over a solid background:
+// no card background, border, translucency or full-window texture.
+int runFloor(const QString &base, const QString &slug, int total, double step, const QString &layout)
+{
+    QList<double> at;
+    for (const QString &number : layout.split(u','))
+        at.append(number.toDouble());
+    if (at.size() != 9)
+        return fail("LAYOUT needs nine numbers");
+    const QVariantList cards = productCards(base, slug, total);
+    if (cards.size() < total)
+        return fail("the store has fewer products than that");
+
+    QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans"))); // the app's font
     QQuickView view;
+    installNetImageFactory(view.engine());
     view.setColor(QColor(0x10, 0x14, 0x18));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1280, 720);
     QQmlComponent component(view.engine());
     component.setData(R"(
         import QtQuick
-        GridView {
-            id: grid
-            property int total
-            property real cardWidth
-            property real cardHeight
-            model: total
-            cellWidth: cardWidth
-            cellHeight: cardHeight
-            delegate: Rectangle {
-                required property int index
-                width: grid.cardWidth - 4
-                height: grid.cardHeight - 4
-                radius: 16
-                color: "#1c2430"
-                Text { x: 8; y: parent.height - 30; color: "white"; text: "Product " + index }
+        Item {
+            id: stage
+            required property var layout
+            required property var cards
+            GridView {
+                id: grid
+                objectName: "floor-grid"
+                readonly property real cardWidth: stage.layout[7]
+                readonly property real cardHeight: stage.layout[8]
+                readonly property int columns: Math.max(1, Math.floor((width - leftMargin - rightMargin) / cellWidth))
+                x: stage.layout[0]
+                y: stage.layout[1]
+                width: stage.layout[2]
+                height: stage.layout[3]
+                leftMargin: stage.layout[4]
+                rightMargin: leftMargin
+                cellWidth: stage.layout[5]
+                cellHeight: stage.layout[6]
+                model: stage.cards
+                clip: true
+                reuseItems: true
+                cacheBuffer: 600
+                delegate: Item {
+                    id: cell
+                    required property var modelData
+                    required property int index
+                    // Cards sit in their cells as the app's do.
+                    readonly property real shift: (index % grid.columns) * (grid.cardWidth + 4 - grid.cellWidth)
+                    width: grid.cellWidth
+                    height: grid.cellHeight
+                    Image {
+                        x: cell.shift + 6
+                        y: 6
+                        width: grid.cardWidth - 12
+                        height: Math.max(0, lines.y - 6)
+                        asynchronous: true
+                        fillMode: Image.PreserveAspectCrop
+                        sourceSize.width: Math.ceil(width)
+                        source: width > 0 && height > 0 ? cell.modelData.image : ""
+                    }
+                    Column {
+                        id: lines
+                        x: cell.shift + 8
+                        y: grid.cardHeight - 8 - height
+                        width: grid.cardWidth - 16
+                        topPadding: 6
+                        Text {
+                            width: parent.width
+                            text: cell.modelData.name
+                            textFormat: Text.PlainText
+                            color: "#e8eef5"
+                            font.pixelSize: 14
+                            font.weight: 700
+                            lineHeight: 1.2
+                            maximumLineCount: 2
+                            wrapMode: Text.Wrap
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            width: parent.width
+                            visible: text !== ""
+                            text: cell.modelData.subtitle
+                            textFormat: Text.PlainText
+                            color: "#8d99a6"
+                            font.pixelSize: 12
+                            maximumLineCount: 1
+                            elide: Text.ElideRight
+                        }
+                        Item { width: 1; height: 4 }
+                        Row {
+                            spacing: 6
+                            Text {
+                                id: price
+                                text: cell.modelData.price
+                                textFormat: Text.PlainText
+                                color: "#e8eef5"
+                                font.pixelSize: 14
+                                font.weight: 900
+                            }
+                            Text {
+                                visible: text !== ""
+                                height: price.height
+                                verticalAlignment: Text.AlignVCenter
+                                text: cell.modelData.mrp
+                                textFormat: Text.PlainText
+                                color: "#8d99a6"
+                                font.pixelSize: 11
+                                font.strikeout: true
+                            }
+                            Text {
+                                visible: text !== ""
+                                height: price.height
+                                verticalAlignment: Text.AlignVCenter
+                                text: cell.modelData.discount
+                                textFormat: Text.PlainText
+                                color: "#2bf0a0"
+                                font.pixelSize: 11
+                                font.weight: 800
+                            }
+                        }
+                        Text {
+                            width: parent.width
+                            visible: text !== ""
+                            text: cell.modelData.badge
+                            textFormat: Text.PlainText
+                            color: cell.modelData.badgeColour
+                            font.pixelSize: 11
+                            font.weight: 700
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
             }
         })",
                       QUrl());
-    auto *grid = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-        {{QStringLiteral("total"), total}, {QStringLiteral("cardWidth"), cellWidth},
-         {QStringLiteral("cardHeight"), cellHeight}}));
-    if (!grid)
+    if (!component.isReady()) // createWithInitialProperties() crashes on a component with errors
         return fail(qPrintable(component.errorString()));
-    view.setContent(QUrl(), &component, grid);
+    QVariantList numbers;
+    for (double v : at)
+        numbers.append(v);
+    auto *stage = qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{"layout", numbers}, {"cards", cards}}));
+    if (!stage)
+        return fail("the floor's grid was not made");
+    view.setContent(QUrl(), &component, stage);
+    auto *grid = stage->findChild<QQuickItem *>("floor-grid");
     FrameClock frames(&view);
     view.show();
-    if (!waitUntil([&] { return frames.swaps > 0; }))
+    if (!waitUntil([&] { return frames.swaps > 0 && hasDelegates(grid); }))
         return fail("no first frame");
     return scrollToEnd(grid, frames, "floor", total, step);
 }
@@ -212,10 +389,10 @@ int main(int argc, char **argv)
     const QString mode = args.value(1);
     if (mode == QLatin1String("store") && args.size() >= 4)
         return runStore(args[2], args[3]);
-    if (mode == QLatin1String("floor") && args.size() >= 6)
-        return runFloor(args[2].toInt(), args[3].toDouble(), args[4].toDouble(), args[5].toDouble());
+    if (mode == QLatin1String("floor") && args.size() >= 7)
+        return runFloor(args[2], args[3], args[4].toInt(), args[5].toDouble(), args[6]);
     if (mode == QLatin1String("scroll") && args.size() >= 5)
         return runScroll(args[2], args[3], args[4].toInt(), args.value(5, QStringLiteral("60")).toDouble());
-    std::fprintf(stderr, "usage: talvor-app-bench store BASE SLUG | scroll BASE SLUG TOTAL [PX] | floor TOTAL PX CELLW CELLH\n");
+    std::fprintf(stderr, "usage: talvor-app-bench store BASE SLUG | scroll BASE SLUG TOTAL [PX] | floor BASE SLUG TOTAL PX LAYOUT\n");
     return 2;
 }

@@ -3,11 +3,15 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QLibrary>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQuickItem>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
@@ -45,6 +49,13 @@ int fail(const char *what)
     const QString program = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
     std::fprintf(stderr, "%s: %s\n", qPrintable(program), what);
     return 1;
+}
+
+QJsonObject getJson(QNetworkAccessManager &client, const QUrl &url)
+{
+    std::unique_ptr<QNetworkReply> reply(client.get(QNetworkRequest(url)));
+    waitUntil([&] { return reply->isFinished(); }, 10000);
+    return QJsonDocument::fromJson(reply->readAll()).object();
 }
 
 bool AppRun::start(const QString &base)

@@ -4,10 +4,13 @@
 #include "shop_world.h"
 #include "test_env.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <functional>
 
+class QNetworkAccessManager;
 class QQuickItem;
+class QUrl;
 
 // Drives the real app in this process, as the bench and the screenshot tour do
 // (clicks and typing: click() and type() of the test support).
@@ -20,6 +23,9 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000);
 bool hasDelegates(QQuickItem *view);
 
 int fail(const char *what);
+
+// The JSON object `url` answers with (empty when it does not answer one within 10 s).
+QJsonObject getJson(QNetworkAccessManager &client, const QUrl &url);
 
 struct AppRun
 {

@@ -1,36 +1,22 @@
-// Walks the real app through the storefront against a local talvor-platform and saves a 1280 × 720
-// screenshot of each screen, so the look can be checked by eye in one language:
-//   talvor-look-tour BASE STORE LANG OUTDIR
-// The demo account priya.sharma@example.com signs in on the way (adding to the cart asks for it).
-#include "app_driver.h"
-#include "i18n/i18n.h"
+// The storefront: store chooser, shop home, product list, a product page and its reviews, sign-in
+// (adding to the cart asks for it; the demo account priya.sharma@example.com signs in), a notice, the
+// cart and the wishlist. Its argument: the store's slug.
+#include "tour.h"
+
 #include "link/velk_zoom.h"
+
 #include "screens/home_shell.h"
 #include "screens/navigator.h"
 #include "widgets/notices.h"
 
-#include <QDir>
-#include <QGuiApplication>
-#include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QQuickItem>
 #include <QTest>
-#include <cstdio>
-#include <functional>
 #include <memory>
 
 namespace {
-
-QJsonObject getJson(QNetworkAccessManager &client, const QUrl &url)
-{
-    std::unique_ptr<QNetworkReply> reply(client.get(QNetworkRequest(url)));
-    waitUntil([&] { return reply->isFinished(); }, 10000);
-    return QJsonDocument::fromJson(reply->readAll()).object();
-}
 
 // A product worth a screenshot: variants to choose from and a few reviews.
 qint64 showcaseProduct(const QString &base, const QString &store)
@@ -51,147 +37,106 @@ qint64 showcaseProduct(const QString &base, const QString &store)
     }
 }
 
-struct Tour
+// The first shown variant chip, through the visual tree (Repeater items are not QObject children).
+QQuickItem *firstChip(QQuickItem *item)
 {
-    AppRun &app;
-    QDir out;
+    if (!item)
+        return nullptr;
+    if (item->objectName().startsWith(QLatin1String("variant-")) && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = firstChip(child))
+            return found;
+    return nullptr;
+}
 
-    // Waits for the screen to settle and gives its pictures a moment to arrive, then saves it.
-    bool shot(const QString &name)
-    {
-        waitUntil([this] { return app.settled(); });
-        QTest::qWait(1200);
-        const QImage image = app.window.grabWindow();
-        if (image.isNull() || !image.save(out.filePath(name + QStringLiteral(".png")), "PNG"))
-            return false;
-        std::printf("%s\n", qPrintable(out.filePath(name + QStringLiteral(".png"))));
-        return true;
-    }
-    // The same screen at 250% around the point `at` of `item` (pictures and painted items sharpen a
-    // moment after the zoom settles), then back to 100%.
-    bool zoomedShot(const QString &name, QQuickItem *item, QPointF at)
-    {
-        auto *zoom = app.root->findChild<VelkZoomState *>();
-        auto *area = app.find(QStringLiteral("velk-zoom"));
-        if (!zoom || !item || !area)
+// The screen at 250 % around the point `at` of the control `name` (pictures and painted items sharpen a
+// moment after the zoom rests); `unzoom` goes back to 100 %.
+Step zoomAt(Tour &t, const QString &name, QPointF at)
+{
+    return [&t, name, at] {
+        auto *zoom = t.app.root->findChild<VelkZoomState *>();
+        QQuickItem *area = t.app.find(QStringLiteral("velk-zoom"));
+        QQuickItem *item = t.app.find(name);
+        if (!zoom || !area || !item)
             return false;
         zoom->zoomBy(2.5, area->mapFromItem(item, at));
-        const bool saved = shot(name);
-        zoom->reset();
-        return saved;
-    }
-    bool shown(const QString &screen, const QString &name, int timeoutMs = 15000)
-    {
-        return waitUntil(
-            [&] {
-                QQuickItem *item = app.findOn(screen, name);
-                return item && item->isVisible() && app.settled();
-            },
-            timeoutMs);
-    }
-};
-
-int runTour(const QString &base, const QString &store, const QString &lang, const QString &outDir)
-{
-    const qint64 productId = showcaseProduct(base, store);
-    if (productId == 0)
-        return fail("no product with variants and reviews in that store");
-    AppRun app;
-    if (!app.start(base))
-        return fail("the app did not start");
-    setLang(lang);
-    QDir().mkpath(outDir);
-    Tour tour{app, QDir(outDir)};
-
-    if (!tour.shown(QStringLiteral("stores-screen"), QStringLiteral("store-") + store) || !tour.shot("1-stores"))
-        return fail("no store chooser");
-    click(app.findOn(QStringLiteral("stores-screen"), QStringLiteral("store-") + store));
-    if (!waitUntil([&] { return hasDelegates(app.find(QStringLiteral("shop-page"))) && app.settled(); }) ||
-        !tour.shot("2-shop-home"))
-        return fail("no shop home");
-
-    Navigator::instance()->push(QStringLiteral("ProductsScreen"));
-    if (!waitUntil([&] { return hasDelegates(app.find(QStringLiteral("products-grid"))) && app.settled(); }) ||
-        !tour.shot("3-products"))
-        return fail("no product list");
-    if (!tour.zoomedShot("3b-products-250", app.find(QStringLiteral("products-grid")), {320, 200}))
-        return fail("no zoomed product list");
-
-    Navigator::instance()->push(QStringLiteral("ProductScreen"), {{QStringLiteral("productId"), productId}});
-    if (!tour.shown(QStringLiteral("product-screen"), QStringLiteral("add-to-cart")))
-        return fail("no product page");
-    // The first variant chip, found through the visual tree (Repeater items are not QObject children).
-    QQuickItem *variant = nullptr;
-    const std::function<QQuickItem *(QQuickItem *)> firstChip = [&](QQuickItem *item) -> QQuickItem * {
-        if (item->objectName().startsWith(QLatin1String("variant-")) && item->isVisible())
-            return item;
-        for (QQuickItem *child : item->childItems())
-            if (QQuickItem *found = firstChip(child))
-                return found;
-        return nullptr;
+        QTest::qWait(600);
+        return true;
     };
-    if (!waitUntil([&] { return (variant = firstChip(app.find(QStringLiteral("product-screen")))) != nullptr; }))
-        return fail("the product has no variant chips");
-    QTest::qWait(500); // the page lays out once its pictures and texts are in
-    click(variant);
-    if (!waitUntil([&] { return variant->property("checked").toBool(); }, 5000))
-        return fail("the variant could not be chosen");
-    if (!tour.shot("4-product"))
-        return fail("no product screenshot");
-    if (!tour.zoomedShot("4b-product-250", app.findOn(QStringLiteral("product-screen"), QStringLiteral("product-page")),
-                         {640, 170}))
-        return fail("no zoomed product screenshot");
-    QQuickItem *page = app.findOn(QStringLiteral("product-screen"), QStringLiteral("product-page"));
-    page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
-    if (!tour.shot("5-product-reviews"))
-        return fail("no reviews screenshot");
-
-    // Adding while signed out takes the shopper through the sign-in screen and back.
-    click(app.findOn(QStringLiteral("product-screen"), QStringLiteral("add-to-cart")));
-    if (!tour.shown(QStringLiteral("sign-in-screen"), QStringLiteral("login-go")) || !tour.shot("6-sign-in"))
-        return fail("no sign-in screen");
-    if (!tour.zoomedShot("6a-sign-in-250", app.findOn(QStringLiteral("sign-in-screen"), QStringLiteral("login-id")), {0, 0}))
-        return fail("no zoomed sign-in screen");
-    click(app.findOn(QStringLiteral("sign-in-screen"), QStringLiteral("login-id")));
-    type(&app.window, QStringLiteral("priya.sharma@example.com"));
-    click(app.findOn(QStringLiteral("sign-in-screen"), QStringLiteral("login-pass")));
-    type(&app.window, QStringLiteral("talvor123"));
-    click(app.findOn(QStringLiteral("sign-in-screen"), QStringLiteral("login-go")));
-    if (!waitUntil([&] { return !app.find(QStringLiteral("sign-in-screen")) && app.settled(); }))
-        return fail("sign-in did not finish");
-    click(app.findOn(QStringLiteral("product-screen"), QStringLiteral("wish")));
-    QTest::qWait(800);
-    // The notice a product page opened from the shop home leaves: it waits with its action and close button.
-    Notices::instance()->show(QStringLiteral("Added to the cart"), QStringLiteral("Cart"), kOpenCartAction, true);
-    if (!tour.shot("6b-notice"))
-        return fail("no notice screenshot");
-    click(app.find(QStringLiteral("snack-close")));
-
-    Navigator::instance()->pop();
-    Navigator::instance()->pop();
-    if (!tour.shown(QStringLiteral("home-shell"), QStringLiteral("tab-cart")))
-        return fail("no way back to the shell");
-    click(app.findOn(QStringLiteral("home-shell"), QStringLiteral("tab-cart")));
-    if (!tour.shown(QStringLiteral("cart-screen"), QStringLiteral("checkout")) || !tour.shot("7-cart"))
-        return fail("no cart");
-
-    Navigator::instance()->push(QStringLiteral("WishlistScreen"));
-    if (!waitUntil([&] { return hasDelegates(app.find(QStringLiteral("wishlist-grid"))) && app.settled(); }) ||
-        !tour.shot("8-wishlist"))
-        return fail("no wishlist");
-    return 0;
+}
+Step unzoom(Tour &t)
+{
+    return [&t] {
+        if (auto *zoom = t.app.root->findChild<VelkZoomState *>())
+            zoom->reset();
+        return true;
+    };
 }
 
 } // namespace
 
-int main(int argc, char **argv)
+Area lookTour()
 {
-    QGuiApplication application(argc, argv);
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: talvor-look-tour BASE STORE LANG OUTDIR\n");
-        return 2;
-    }
-    return runTour(args[1], args[2], args[3], args[4]);
+    return {"look", "STORE", 1, [](Tour &t) -> QList<Stop> {
+                const QString store = t.args[0];
+                const QString row = QStringLiteral("store-") + store;
+                auto product = std::make_shared<qint64>(0);
+                return {
+                    {{}, [&t, store, product] { return (*product = showcaseProduct(t.base, store)) != 0; }, {},
+                     "no product with variants and reviews in that store"},
+                    {"1-stores", {}, t.shown("stores-screen", row), "no store chooser"},
+                    {"2-shop-home", t.click("stores-screen", row), t.hasRows("shop-page"), "no shop home"},
+                    {"3-products", t.push("ProductsScreen"), t.hasRows("products-grid"), "no product list"},
+                    {"3b-products-250", zoomAt(t, "products-grid", {320, 200}), {}, "no zoomed product list"},
+                    {{}, unzoom(t)},
+                    {{}, [&t, product] { return t.push("ProductScreen", {{"productId", *product}})(); },
+                     t.shown("product-screen", "add-to-cart"), "no product page"},
+                    {"4-product",
+                     [&t] {
+                         QQuickItem *variant = nullptr;
+                         if (!waitUntil([&] { return (variant = firstChip(t.app.find("product-screen"))) != nullptr; }))
+                             return false;
+                         QTest::qWait(500); // the page lays out once its pictures and texts are in
+                         return click(variant) && waitUntil([&] { return variant->property("checked").toBool(); }, 5000);
+                     },
+                     {}, "the product's first variant could not be chosen"},
+                    {"4b-product-250", zoomAt(t, "product-page", {0, 0}), {}, "no zoomed product page"},
+                    {{}, unzoom(t)},
+                    {"5-product-reviews",
+                     [&t] {
+                         QQuickItem *page = t.on("product-screen", "product-page");
+                         return page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
+                     }},
+                    // Adding while signed out takes the shopper through the sign-in screen and back.
+                    {"6-sign-in", t.click("product-screen", "add-to-cart"), t.shown("sign-in-screen", "login-go"),
+                     "no sign-in screen"},
+                    {"6a-sign-in-250", zoomAt(t, "login-id", {0, 0}), {}, "no zoomed sign-in"},
+                    {{}, unzoom(t)},
+                    {{},
+                     [&t] {
+                         click(t.on("sign-in-screen", "login-id"));
+                         type(&t.app.window, "priya.sharma@example.com");
+                         click(t.on("sign-in-screen", "login-pass"));
+                         type(&t.app.window, "talvor123");
+                         return click(t.on("sign-in-screen", "login-go"));
+                     },
+                     [&t] { return !t.app.find("sign-in-screen") && t.app.settled(); }, "sign-in did not finish"},
+                    // The notice a product page opened from the shop home leaves: it waits with its action and close button.
+                    {"6b-notice", steps({t.click("product-screen", "wish"), pause(800), [] {
+                                             Notices::instance()->show("Added to the cart", "Cart", kOpenCartAction, true);
+                                             return true;
+                                         }})},
+                    {{},
+                     [&t] {
+                         click(t.app.find("snack-close"));
+                         Navigator::instance()->pop();
+                         Navigator::instance()->pop();
+                         return true;
+                     },
+                     t.shown("home-shell", "tab-cart"), "no way back to the shell"},
+                    {"7-cart", t.click("home-shell", "tab-cart"), t.shown("cart-screen", "checkout"), "no cart"},
+                    {"8-wishlist", t.push("WishlistScreen"), t.hasRows("wishlist-grid"), "no wishlist"},
+                };
+            }};
 }
