@@ -20,10 +20,8 @@ Dialog {
 
     signal submitted(string name, string contact, string message)
 
-    function send() {
-        if (!sending)
-            submitted(nameField.text, contactField.text, messageField.text)
-    }
+    // One ticket at a time is the page state's rule (its running "contact").
+    function send() { submitted(nameField.text, contactField.text, messageField.text) }
 
     onOpened: nameField.forceActiveFocus()
     onClosed: {
