@@ -9,11 +9,14 @@
 #include "link/velk_update.h"
 #include "platform/extra_ca.h"
 #include "platform/accessible_items.h"
+#include "screens/shop_screen.h"
 #include "startup_probe.h"
 #include "theme/hud_background.h"
 #include "theme/hud_style.h"
+#include "widgets/first_frame.h"
 #include "widgets/net_image_factory.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDir>
@@ -25,6 +28,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 #include <cstdio>
 
@@ -72,21 +76,35 @@ bool LaunchOptions::acceptsBaseUrl(const QString &text)
     return url.scheme() == u"http" && (host == u"127.0.0.1" || host == u"::1" || host == u"localhost");
 }
 
-void prepareToolkit()
+QFuture<void> startPreparingToolkit()
 {
-    static bool prepared = false;
-    if (prepared)
-        return;
-    prepared = true;
+    static QFuture<void> fonts;
+    if (fonts.isValid())
+        return fonts;
     QCoreApplication::setOrganizationName(QStringLiteral("TALVOR"));
     QCoreApplication::setApplicationName(QStringLiteral("Shop"));
     installHudStyle();
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    // Reading the system's font list takes milliseconds; the window and the app's set-up go on meanwhile.
+    // The icon font is added after the list: an installed copy of the same family would win otherwise,
+    // and that may be a compressed file that is slow to open.
+    fonts = QtConcurrent::run([] {
+        QFontDatabase::families();
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    });
     QFont::insertSubstitution(QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji"));
     QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans")));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QCoreApplication::installTranslator(new CatalogueTranslator(QCoreApplication::instance()));
+    return fonts;
 }
+
+void prepareToolkit() { startPreparingToolkit().waitForFinished(); }
+
+namespace {
+
+QUrl rootUrl() { return QUrl(QStringLiteral("qrc:/Talvor/screens/ShopApp.qml")); }
+
+} // namespace
 
 ShopApp::ShopApp(QQuickView *view, LaunchOptions options)
     : QObject(view), m_view(view), m_options(std::move(options))
@@ -104,9 +122,14 @@ QCoro::Task<> ShopApp::run()
 {
     QPointer<ShopApp> self(this);
     StartupProbe *probe = m_options.exitWhenReady ? new StartupProbe(m_view) : nullptr;
+    if (probe)
+        probe->mark("app_start");
+    const QFuture<void> fonts = startPreparingToolkit();
+    QQmlEngine *engine = m_view->engine();
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    installNetImageFactory(engine);
     // Before the first wait: a screen reader may ask about the window from then on.
-    prepareAccessibility(m_view->engine());
-    showIdentity();
+    prepareAccessibility(engine);
     HudBackground::prepare(m_view->size() * m_view->devicePixelRatio(), m_view->devicePixelRatio());
     initI18n();
     applyLanguage();
@@ -125,24 +148,39 @@ QCoro::Task<> ShopApp::run()
     m_cart = new Cart(this);
     Cart::setInstance(m_cart);
 
-    co_await m_session->init();
+    // The saved store is known as soon as the restore starts; its home is on its way while the
+    // tokens are read and the interface is built.
+    QCoro::Task<> restore = m_session->init();
+    if (m_session->hasStore())
+        ShopScreenState::prefetch(*m_api, m_session->slug());
+    co_await std::move(restore);
+    if (!self)
+        co_return;
+    if (probe)
+        probe->mark("restored");
+    co_await fonts;
     if (!self)
         co_return;
     hookUpVelk(m_session);
 
-    QQmlEngine *engine = m_view->engine();
-    engine->addImportPath(QStringLiteral("qrc:/"));
-    installNetImageFactory(engine);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-    m_view->setSource(QUrl(QStringLiteral("qrc:/Talvor/screens/ShopApp.qml")));
+    FirstFrame::hold(m_view);
+    m_view->setSource(rootUrl());
     if (m_view->status() == QQuickView::Error) {
         for (const QQmlError &error : m_view->errors())
             std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
         QCoreApplication::exit(1);
         co_return;
     }
-    if (probe)
+    if (probe) {
+        probe->mark("root_built");
         probe->rootShown();
+    }
+    co_await FirstFrame::drawn();
+    if (!self)
+        co_return;
+    // Rendering the icon takes a millisecond the first frame does not need.
+    showIdentity();
     if (!m_options.screenshot.isEmpty())
         co_await saveScreenshot();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -56,5 +57,8 @@ private:
     Cart *m_cart = nullptr;
 };
 
-// Makes fonts, style, translator and organisation ready before any QML loads.
+// Makes fonts, style, translator and organisation ready before any QML loads; the fonts are read on
+// a worker, ready when the future is. Once per run: later calls return the same future.
+QFuture<void> startPreparingToolkit();
+// The same, waiting for the fonts.
 void prepareToolkit();

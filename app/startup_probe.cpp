@@ -70,12 +70,16 @@ void StartupProbe::rootShown()
     m_window->update();
 }
 
+void StartupProbe::mark(const char *step) { m_marks.append({step, monotonicNs()}); }
+
 void StartupProbe::finish()
 {
     if (m_done)
         return;
     m_done = true;
     const ProcessMemory memory = processMemory();
+    for (const auto &[step, ns] : std::as_const(m_marks))
+        std::printf("%s_ns=%lld ", step, qlonglong(ns));
     std::printf("window_frame_ns=%lld app_frame_ns=%lld ready_ns=%lld rss_mib=%.1f peak_mib=%.1f\n",
                 qlonglong(m_windowFrameNs.load()), qlonglong(m_appFrameNs.load()), qlonglong(m_readyNs.load()),
                 memory.rssMiB, memory.peakMiB);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <atomic>
 
@@ -13,6 +14,7 @@ class QQuickWindow;
 //   app_frame_ns     the first frame with the root screen in it
 //   ready_ns         the first frame that shows the saved store's home with its grid filled
 //   rss_mib / peak_mib  this process then
+// and before them the start-up's own steps as marked, each as <step>_ns.
 class StartupProbe : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,8 @@ public:
 
     // The root screen is set: the next frame is the first one with it.
     void rootShown();
+    // A step of the start-up is done now; `step` is a plain word, kept as given.
+    void mark(const char *step);
 
 private:
     void finish();
@@ -33,4 +37,5 @@ private:
     std::atomic<bool> m_rootShown{false};
     std::atomic<bool> m_gridInSync{false};
     bool m_done = false;
+    QList<std::pair<const char *, qint64>> m_marks;
 };

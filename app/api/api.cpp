@@ -11,12 +11,15 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrlQuery>
 #include <memory>
 
 namespace {
 
 Api *s_instance = nullptr;
+// How long a prefetched answer waits to be taken.
+constexpr int kPrefetchKept = 10000;
 
 // application/x-www-form-urlencoded: space as '+', everything else percent-encoded.
 QByteArray formEncode(const QString &text)
@@ -126,7 +129,42 @@ QNetworkRequest Api::request(const QUrl &url) const
 
 QCoro::Task<QJsonObject> Api::get(QString path, Query query)
 {
-    co_return co_await finish(m_client->get(request(uri(path, query))));
+    const QUrl url = uri(path, query);
+    if (QNetworkReply *early = takePrefetched(url))
+        co_return co_await finish(early, true);
+    co_return co_await finish(m_client->get(request(url)));
+}
+
+void Api::prefetch(const QString &path, const Query &query)
+{
+    const QUrl url = uri(path, query);
+    QNetworkReply *reply = m_client->get(request(url));
+    m_prefetched.append({url, reply});
+    // Pending from now until answered, whoever takes it.
+    countPending(1);
+    connect(reply, &QNetworkReply::finished, this, [this] { countPending(-1); });
+    // Untaken, it goes: a screen that asks later gets a fresh answer.
+    QTimer::singleShot(kPrefetchKept, reply, [this, url] {
+        if (QNetworkReply *untaken = takePrefetched(url)) {
+            untaken->abort();
+            untaken->deleteLater();
+        }
+    });
+}
+
+QNetworkReply *Api::takePrefetched(const QUrl &url)
+{
+    for (qsizetype i = 0; i < m_prefetched.size(); ++i) {
+        if (m_prefetched[i].first == url)
+            return m_prefetched.takeAt(i).second.data();
+    }
+    return nullptr;
+}
+
+void Api::countPending(int delta)
+{
+    m_pending += delta;
+    emit pendingChanged();
 }
 
 QCoro::Task<QJsonObject> Api::postJson(QString path, QJsonObject body, Query query)
@@ -165,17 +203,15 @@ QCoro::Task<QJsonObject> Api::upload(QString path, QList<QPair<QString, QString>
     co_return co_await finish(reply);
 }
 
-QCoro::Task<QJsonObject> Api::finish(QNetworkReply *raw)
+QCoro::Task<QJsonObject> Api::finish(QNetworkReply *raw, bool counted)
 {
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
     QPointer<Api> self(this);
-    ++m_pending;
-    emit pendingChanged();
+    if (!counted)
+        countPending(1);
     co_await qCoro(reply.get()).waitForFinished();
-    if (self) {
-        --m_pending;
-        emit self->pendingChanged();
-    }
+    if (self && !counted)
+        countPending(-1);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportFailure(reply->error()))
         throw NetworkException(reply->errorString());

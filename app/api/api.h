@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QUrl>
 #include <functional>
@@ -55,6 +56,11 @@ public:
     Headers headers() const;
 
     QCoro::Task<QJsonObject> get(QString path, Query query = {});
+    // Sends GET `path` now for a screen that will ask for it soon, so that its answer is on its way
+    // while the screen is built: the next get() of the same address takes this answer instead of
+    // asking again. Only for calls the server answers alike with and without the token: it goes out
+    // with the headers of now. An answer nobody takes within a few seconds is dropped.
+    void prefetch(const QString &path, const Query &query = {});
     QCoro::Task<QJsonObject> postJson(QString path, QJsonObject body, Query query = {});
     // `progress` hears (bytes sent, bytes in all) while the form goes out; the total is -1 while unknown.
     using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
@@ -73,10 +79,14 @@ signals:
 
 private:
     QNetworkRequest request(const QUrl &url) const;
-    QCoro::Task<QJsonObject> finish(QNetworkReply *reply);
+    // `counted`: the reply is in `pending` already (a prefetched one is, until it is answered).
+    QCoro::Task<QJsonObject> finish(QNetworkReply *reply, bool counted = false);
+    QNetworkReply *takePrefetched(const QUrl &url);
+    void countPending(int delta);
 
     QNetworkAccessManager *m_client;
     QString m_base;
     std::optional<QString> m_token;
     int m_pending = 0;
+    QList<QPair<QUrl, QPointer<QNetworkReply>>> m_prefetched;
 };

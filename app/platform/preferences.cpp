@@ -69,6 +69,9 @@ std::optional<qint64> integer(const QString &key)
 bool setText(const QString &key, const QString &value)
 {
     QSettings settings = store();
+    // Stored already: writing the whole file again would only cost the window a pause.
+    if (const QVariant now = settings.value(key); now.typeId() == QMetaType::QString && now.toString() == value)
+        return true;
     settings.setValue(key, value);
     return written(settings);
 }
@@ -76,6 +79,8 @@ bool setText(const QString &key, const QString &value)
 bool setInteger(const QString &key, qint64 value)
 {
     QSettings settings = store();
+    if (const QVariant now = settings.value(key); now.isValid() && now.toString() == QString::number(value))
+        return true;
     settings.setValue(key, value);
     return written(settings);
 }

@@ -86,21 +86,25 @@ HudBackground {
             }
         }
         Loader {
+            id: orders
             objectName: "orders-tab"
             active: (shellState.seenTabs & 4) !== 0
-            sourceComponent: OrdersScreen {
-                id: orders
-                current: shell.current
-                Connections {
-                    target: shellState
-                    function onOrdersReloadRequested() { orders.reload() }
-                }
+            source: "OrdersScreen.qml"
+            Binding {
+                target: orders.item
+                property: "current"
+                value: shell.current
+                when: orders.item !== null
+            }
+            Connections {
+                target: shellState
+                function onOrdersReloadRequested() { if (orders.item) orders.item.reload() }
             }
         }
         Loader {
             objectName: "account-tab"
             active: (shellState.seenTabs & 8) !== 0
-            sourceComponent: AccountScreen {}
+            source: "AccountScreen.qml"
         }
     }
 

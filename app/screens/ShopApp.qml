@@ -78,14 +78,14 @@ Item {
         }
     }
 
-    Component { id: progressScreen; ProgressScreen {} }
-    Component { id: storesScreen; StoresScreen { closeOnPick: false } }
-    Component { id: homeShell; HomeShell {} }
-
+    // By address, not as inline components: only the first screen's types are loaded before the first frame.
     function showFirstScreen() {
-        const screen = screenKey === "progress" ? progressScreen
-                     : screenKey === "stores" ? storesScreen : homeShell
-        stack.replace(null, screen, {}, StackView.Immediate)
+        if (screenKey === "progress")
+            stack.replace(null, Qt.resolvedUrl("ProgressScreen.qml"), {}, StackView.Immediate)
+        else if (screenKey === "stores")
+            stack.replace(null, Qt.resolvedUrl("StoresScreen.qml"), { closeOnPick: false }, StackView.Immediate)
+        else
+            stack.replace(null, Qt.resolvedUrl("HomeShell.qml"), {}, StackView.Immediate)
     }
     // The key's first value arrives while the root is being created; a handler declared on the key
     // would build that first screen once more when the root completes. Listen only from then on.

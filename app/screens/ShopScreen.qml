@@ -77,126 +77,138 @@ Item {
                 }
             }
 
-            Column {
-                visible: home.hasData
+            // Made once the first answer is in: the shell's first frame shows only the progress.
+            Loader {
+                active: home.hasData
                 width: parent.width
+                sourceComponent: Column {
+                    width: page.usableWidth
 
-                T.AbstractButton {
-                    id: searchEntry
-                    objectName: "home-search"
-                    width: parent.width
-                    implicitHeight: 48
-                    focusPolicy: Qt.StrongFocus
-                    hoverEnabled: true
-                    text: qsTr("Search products")
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
-                    Accessible.onPressAction: searchEntry.clicked()
-                    Keys.onReturnPressed: searchEntry.clicked()
-                    Keys.onEnterPressed: searchEntry.clicked()
-                    onClicked: home.openSearch()
-                    background: Rectangle {
-                        radius: 12
-                        color: HudTheme.field
-                        border.width: searchEntry.visualFocus ? 1.6 : 1
-                        border.color: searchEntry.visualFocus || searchEntry.hovered ? HudTheme.accent : HudTheme.line
-                    }
-                    contentItem: Row {
-                        leftPadding: 12
-                        spacing: 10
-                        Icon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "search"
-                            color: HudTheme.muted
-                        }
-                        Label {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: searchEntry.text
-                            color: HudTheme.muted
-                            font.pixelSize: 15
-                        }
-                    }
-                }
-
-                Label {
-                    visible: home.tagline !== ""
-                    width: parent.width
-                    topPadding: 10
-                    text: home.tagline
-                    font: HudTheme.bodySmall
-                    color: HudTheme.muted
-                    wrapMode: Text.Wrap
-                }
-
-                Item { visible: categories.count > 0; width: 1; height: 12 }
-                SidewaysRow {
-                    id: categories
-                    objectName: "categories"
-                    visible: count > 0
-                    width: parent.width
-                    height: 40
-                    spacing: 6
-                    model: home.categories
-                    delegate: Chip {
-                        required property var modelData
-                        objectName: "cat-" + ShopWidgets.text(modelData.id)
-                        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                        text: ShopWidgets.text(modelData.name)
-                        onClicked: home.openCategory(modelData)
-                    }
-                }
-
-                Column {
-                    visible: offers.count > 0
-                    width: parent.width
-                    RowLayout {
+                    T.AbstractButton {
+                        id: searchEntry
+                        objectName: "home-search"
                         width: parent.width
-                        height: 48
-                        spacing: 8
-                        Icon {
-                            name: "local_offer"
-                            size: 20
-                            color: HudTheme.green
+                        implicitHeight: 48
+                        focusPolicy: Qt.StrongFocus
+                        hoverEnabled: true
+                        text: qsTr("Search products")
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        Accessible.onPressAction: searchEntry.clicked()
+                        Keys.onReturnPressed: searchEntry.clicked()
+                        Keys.onEnterPressed: searchEntry.clicked()
+                        onClicked: home.openSearch()
+                        background: Rectangle {
+                            radius: 12
+                            color: HudTheme.field
+                            border.width: searchEntry.visualFocus ? 1.6 : 1
+                            border.color: searchEntry.visualFocus || searchEntry.hovered ? HudTheme.accent : HudTheme.line
                         }
-                        Label {
-                            Layout.fillWidth: true
-                            text: qsTr("Offers")
-                            font.pixelSize: HudTheme.titleMedium.pixelSize
-                            font.letterSpacing: HudTheme.titleMedium.letterSpacing
-                            font.weight: 800
+                        contentItem: Row {
+                            leftPadding: 12
+                            spacing: 10
+                            Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "search"
+                                color: HudTheme.muted
+                            }
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: searchEntry.text
+                                color: HudTheme.muted
+                                font.pixelSize: 15
+                            }
                         }
                     }
+
+                    Label {
+                        visible: home.tagline !== ""
+                        width: parent.width
+                        topPadding: 10
+                        text: home.tagline
+                        font: HudTheme.bodySmall
+                        color: HudTheme.muted
+                        wrapMode: Text.Wrap
+                    }
+
+                    Item { visible: categories.count > 0; width: 1; height: 12 }
                     SidewaysRow {
-                        id: offers
-                        objectName: "offers"
+                        id: categories
+                        objectName: "categories"
+                        visible: count > 0
                         width: parent.width
-                        height: 270
-                        spacing: 8
-                        model: home.offers
-                        delegate: ProductCard {
+                        height: 40
+                        spacing: 6
+                        model: home.categories
+                        delegate: Chip {
                             required property var modelData
-                            width: 170
-                            height: 270
-                            product: modelData
-                            onTapped: product => home.open(product)
+                            objectName: "cat-" + ShopWidgets.text(modelData.id)
+                            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                            text: ShopWidgets.text(modelData.name)
+                            onClicked: home.openCategory(modelData)
                         }
                     }
-                }
 
-                Label {
-                    width: parent.width
-                    topPadding: 16
-                    bottomPadding: 10
-                    text: qsTr("New in the store")
-                    font.pixelSize: HudTheme.titleMedium.pixelSize
-                    font.letterSpacing: HudTheme.titleMedium.letterSpacing
-                    font.weight: 800
-                }
-                EmptyState {
-                    visible: home.products.length === 0
-                    width: parent.width
-                    iconName: "inventory_2"
-                    text: qsTr("Nothing on sale here yet.")
+                    Column {
+                        visible: offers.count > 0
+                        width: parent.width
+                        RowLayout {
+                            width: parent.width
+                            height: 48
+                            spacing: 8
+                            Icon {
+                                name: "local_offer"
+                                size: 20
+                                color: HudTheme.green
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: qsTr("Offers")
+                                font.pixelSize: HudTheme.titleMedium.pixelSize
+                                font.letterSpacing: HudTheme.titleMedium.letterSpacing
+                                font.weight: 800
+                            }
+                        }
+                        SidewaysRow {
+                            id: offers
+                            objectName: "offers"
+                            width: parent.width
+                            height: 270
+                            spacing: 8
+                            model: home.offers
+                            delegate: ProductCard {
+                                required property var modelData
+                                width: 170
+                                height: 270
+                                product: modelData
+                                onTapped: product => home.open(product)
+                            }
+                        }
+                    }
+
+                    Label {
+                        width: parent.width
+                        topPadding: 16
+                        bottomPadding: 10
+                        text: qsTr("New in the store")
+                        font.pixelSize: HudTheme.titleMedium.pixelSize
+                        font.letterSpacing: HudTheme.titleMedium.letterSpacing
+                        font.weight: 800
+                    }
+                    // By address: its glow's shape module is loaded only for an empty store.
+                    Loader {
+                        id: empty
+                        active: home.products.length === 0
+                        width: parent.width
+                        source: "../widgets/EmptyState.qml"
+                        onLoaded: item.iconName = "inventory_2"
+                        Binding {
+                            target: empty.item
+                            property: "text"
+                            value: qsTr("Nothing on sale here yet.")
+                            when: empty.item !== null
+                        }
+                    }
                 }
             }
         }

@@ -6,12 +6,15 @@
 #include "data/session.h"
 #include "i18n/i18n.h"
 #include "screens/navigator.h"
+#include "widgets/first_frame.h"
 #include "widgets/shop_widgets.h"
 
 #include <QPointer>
 #include <QVariantMap>
 
 namespace {
+
+QString homePath() { return QStringLiteral("/api/v1/shop/home"); }
 
 Query homeQuery(const QString &slug)
 {
@@ -46,6 +49,8 @@ QJsonArray ShopScreenState::listOf(const char *member) const
 
 void ShopScreenState::load() { doLoad(); }
 
+void ShopScreenState::prefetch(Api &api, const QString &slug) { api.prefetch(homePath(), homeQuery(slug)); }
+
 QCoro::Task<> ShopScreenState::doLoad()
 {
     QPointer<ShopScreenState> self(this);
@@ -54,7 +59,9 @@ QCoro::Task<> ShopScreenState::doLoad()
     ++m_loads;
     emit changed();
     try {
-        const QJsonObject reply = co_await Api::instance()->get(QStringLiteral("/api/v1/shop/home"), homeQuery(slug));
+        const QJsonObject reply = co_await Api::instance()->get(homePath(), homeQuery(slug));
+        // An answer asked for during start-up may be here before the shell was ever drawn.
+        co_await FirstFrame::drawn();
         if (!reply.value("store").isObject())
             throw std::runtime_error("home without store");
         // The saved store record stays current even when this screen is gone; it ignores other stores.

@@ -10,6 +10,8 @@
 
 #include "widgets/screen_state.h"
 
+class Api;
+
 // The Shop tab: the chosen store's home document (tagline, categories, offers, newest products).
 class ShopScreenState : public ScreenState
 {
@@ -48,6 +50,10 @@ public:
     Q_INVOKABLE void openAll() const;
 
     QCoro::Task<> doLoad();
+
+    // Start-up asks for the saved store's home while the interface is built; the shop tab's first
+    // load then takes that answer.
+    static void prefetch(Api &api, const QString &slug);
 
 signals:
     void openCartChanged();

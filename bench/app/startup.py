@@ -159,7 +159,8 @@ def main():
         if chromium:
             Run(chromium_argv, env)
 
-        figures = {k: [] for k in ("empty_frame", "empty_rss", "empty_cpu", "app_window_frame", "app_frame", "app_ready",
+        figures = {k: [] for k in ("empty_frame", "empty_rss", "empty_cpu", "app_start", "app_restored", "app_root_built",
+                                   "app_window_frame", "app_frame", "app_ready",
                                    "app_rss", "app_tree_rss", "app_tree_pss", "app_cpu", "chr_wall", "chr_cpu",
                                    "chr_tree_rss", "chr_tree_pss")}
         for _ in range(args.runs):
@@ -168,6 +169,9 @@ def main():
             figures["empty_rss"].append(e.field("rss_mib"))
             figures["empty_cpu"].append(e.cpu_s * 1000)
             a = Run(app_argv, env)
+            figures["app_start"].append(a.since_start_ms("app_start_ns"))
+            figures["app_restored"].append(a.since_start_ms("restored_ns"))
+            figures["app_root_built"].append(a.since_start_ms("root_built_ns"))
             figures["app_window_frame"].append(a.since_start_ms("window_frame_ns"))
             figures["app_frame"].append(a.since_start_ms("app_frame_ns"))
             figures["app_ready"].append(a.since_start_ms("ready_ns"))
@@ -189,6 +193,8 @@ def main():
               f"({m['app_frame'] / m['empty_frame']:.2f}x, budget 2x), home with grid {m['app_ready']:.1f} ms "
               f"({m['app_ready'] / m['empty_frame']:.2f}x, budget 3x), RSS then {m['app_rss']:.1f} MiB "
               f"({m['app_rss'] / m['empty_rss']:.2f}x, budget 1.6x)")
+        print(f"               steps: app entered {m['app_start']:.1f} ms, session restored {m['app_restored']:.1f} ms, "
+              f"root built {m['app_root_built']:.1f} ms")
         print(f"               CPU to home {m['app_cpu']:.0f} ms, peak tree RSS {m['app_tree_rss']:.1f} MiB, "
               f"PSS {m['app_tree_pss']:.1f} MiB")
         if chromium:

@@ -3,6 +3,7 @@
 
 #include "await_task.h"
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -159,6 +160,41 @@ private slots:
         QCOMPARE(post.header("Content-Type"), "application/json; charset=utf-8");
         QCOMPARE(post.json().value("qty").toDouble(), 2.5);
         QCOMPARE(api.pending(), 0);
+    }
+
+    // A prefetched answer serves the next get of the same address once, whether it is still on its
+    // way or already in; it counts as pending only until it is answered.
+    void prefetchedAnswerServesTheNextGetOnce_data()
+    {
+        QTest::addColumn<int>("serverDelayMs");
+        QTest::addColumn<bool>("answeredBeforeAsked");
+        QTest::newRow("still on its way") << 300 << false;
+        QTest::newRow("already in") << 0 << true;
+    }
+    void prefetchedAnswerServesTheNextGetOnce()
+    {
+        QFETCH(int, serverDelayMs);
+        QFETCH(bool, answeredBeforeAsked);
+        FakeServer server;
+        server.on("GET", "/api/v1/shop/home",
+                  {200, QJsonDocument(QJsonObject{{"tagline", "Fresh"}}).toJson(), "application/json", serverDelayMs});
+        Api api(&m_client, server.base());
+        api.prefetch("/api/v1/shop/home", {{"store", "veg"}});
+        QCOMPARE(api.pending(), 1);
+        if (answeredBeforeAsked)
+            QTRY_COMPARE(api.pending(), 0);
+
+        const QJsonObject home = awaitTask(api.get("/api/v1/shop/home", {{"store", "veg"}}));
+        QCOMPARE(home.value("tagline").toString(), "Fresh");
+        QCOMPARE(server.requestsTo("/api/v1/shop/home").size(), 1);
+        QCOMPARE(api.pending(), 0);
+
+        // Taken once: the next get asks again, as does one for another store.
+        awaitTask(api.get("/api/v1/shop/home", {{"store", "veg"}}));
+        api.prefetch("/api/v1/shop/home", {{"store", "veg"}});
+        awaitTask(api.get("/api/v1/shop/home", {{"store", "fruit"}}));
+        QTRY_COMPARE(server.requestsTo("/api/v1/shop/home").size(), 4);
+        QTRY_COMPARE(api.pending(), 0);
     }
 
     void errorStatusRaisesApiException()

@@ -4,6 +4,8 @@
 #include "shop_app.h"
 #include "test_env.h"
 
+#include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
 class TestPlatform : public QObject
@@ -26,6 +28,18 @@ private slots:
         QCOMPARE(keys, (QStringList{"shop.me.veg", "shop.store", "velk.update.tried"}));
         QVERIFY(Preferences::remove("shop.me.veg"));
         QVERIFY(!Preferences::text("shop.me.veg"));
+
+        // Writing what is stored already leaves the file alone (each write rewrites all of it, on the
+        // UI thread); a change is written.
+        const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, "TALVOR", "Shop").fileName();
+        const QDateTime written = QFileInfo(file).lastModified();
+        QTest::qWait(20);
+        QVERIFY(Preferences::setText("shop.store", "{\"slug\":\"veg\"}"));
+        QVERIFY(Preferences::setInteger("velk.update.tried", 491562));
+        QCOMPARE(QFileInfo(file).lastModified(), written);
+        QVERIFY(Preferences::setText("shop.store", "{\"slug\":\"fruit\"}"));
+        QVERIFY(QFileInfo(file).lastModified() > written);
+        QCOMPARE(*Preferences::text("shop.store"), "{\"slug\":\"fruit\"}");
     }
 
     void serverLinks_data()
