@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app_export.h"
+
 class Api;
 class Cart;
 class QNetworkAccessManager;
@@ -12,7 +14,7 @@ class QQuickView;
 class Session;
 
 // What the command line can change.
-struct LaunchOptions
+struct TALVOR_APP_API LaunchOptions
 {
     QString baseUrl;    // TALVOR_BASE_URL, or --base-url URL where acceptsBaseUrl allows it
     QString screenshot; // --screenshot FILE
@@ -57,4 +59,4 @@ private:
 };
 
 // Makes fonts, style, translator and organisation ready before any QML loads.
-void prepareToolkit();
+TALVOR_APP_API void prepareToolkit();

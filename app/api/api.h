@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "api_exception.h"
+#include "app_export.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -28,7 +29,7 @@ struct UploadFile
 };
 
 // The one client for the platform's JSON API.
-class Api : public QObject
+class TALVOR_APP_API Api : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
