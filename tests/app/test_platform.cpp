@@ -9,7 +9,9 @@
 #include "zip_writer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -139,9 +141,11 @@ private slots:
             }
             return what.isEmpty() || QFile::copy(what, path);
         };
-        QVERIFY(place(camera, "app-camera.so") && place(archive, "app-archive.so"));
+        QVERIFY(place(camera, QFileInfo(CAMERA_PART).fileName()));
+        QVERIFY(place(archive, QFileInfo(ARCHIVE_PART).fileName()));
         const QByteArray zip = makeZip({{"shop-1/", {}}, {"shop-1/VERSION", "1"}});
         setAppPartFolder(dir.path());
+        const auto restore = qScopeGuard([] { setAppPartFolder({}); });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^No camera: ."));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^No camera: ."));
 
