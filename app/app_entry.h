@@ -2,13 +2,9 @@
 
 // The two functions the host finds in the app library by name.
 
-class QQuickView;
+#include "app_export.h"
 
-#if defined(_WIN32)
-#define TALVOR_APP_EXPORT __declspec(dllexport)
-#else
-#define TALVOR_APP_EXPORT __attribute__((visibility("default")))
-#endif
+class QQuickView;
 
 extern "C" {
 
@@ -19,6 +15,6 @@ using TalvorAppStart = int (*)(QQuickView *view, int argc, const char *const *ar
 // The window's close request. The app calls `answer(context)` once it allows the exit.
 using TalvorAppExitRequest = void (*)(void (*answer)(void *context), void *context);
 
-TALVOR_APP_EXPORT int talvorAppStart(QQuickView *view, int argc, const char *const *argv);
-TALVOR_APP_EXPORT void talvorAppExitRequest(void (*answer)(void *context), void *context);
+TALVOR_APP_API int talvorAppStart(QQuickView *view, int argc, const char *const *argv);
+TALVOR_APP_API void talvorAppExitRequest(void (*answer)(void *context), void *context);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app_export.h"
+
 class Api;
 class Cart;
 class QNetworkAccessManager;
@@ -13,7 +15,7 @@ class QQuickView;
 class Session;
 
 // What the command line can change.
-struct LaunchOptions
+struct TALVOR_APP_API LaunchOptions
 {
     QString baseUrl;    // TALVOR_BASE_URL, or --base-url URL where acceptsBaseUrl allows it
     QString screenshot; // --screenshot FILE
@@ -59,6 +61,6 @@ private:
 
 // Makes fonts, style, translator and organisation ready before any QML loads; the fonts are read on
 // a worker, ready when the future is. Once per run: later calls return the same future.
-QFuture<void> startPreparingToolkit();
+TALVOR_APP_API QFuture<void> startPreparingToolkit();
 // The same, waiting for the fonts.
-void prepareToolkit();
+TALVOR_APP_API void prepareToolkit();

@@ -12,7 +12,7 @@
 # The folder of the archives is its own component, so it never mixes with the system layout.
 # Installed, neither needs a library search path of its own: on Linux every library comes from the
 # system, on Windows it lies beside the program.
-set_target_properties(quembo app PROPERTIES INSTALL_RPATH "")
+set_target_properties(quembo app app_camera app_archive PROPERTIES INSTALL_RPATH "")
 # The app's option (on unless configured off); packaging_generators.cmake reads it too.
 if(DEFINED TALVOR_SELF_UPDATE AND NOT TALVOR_SELF_UPDATE)
     set(CPACK_TALVOR_SELF_UPDATE OFF)
@@ -20,15 +20,15 @@ else()
     set(CPACK_TALVOR_SELF_UPDATE ON)
 endif()
 install(TARGETS quembo RUNTIME DESTINATION . COMPONENT update EXCLUDE_FROM_ALL)
-install(TARGETS app
+install(TARGETS app app_camera app_archive
     LIBRARY DESTINATION data COMPONENT update EXCLUDE_FROM_ALL
     RUNTIME DESTINATION data COMPONENT update EXCLUDE_FROM_ALL)
 
 if(WIN32)
-    # Qt's libraries, plugins and QML modules for both the host and the app it loads at run time, put
-    # in place by Qt's own deployment tool; then every other library the two need (QCoro, QtKeychain,
-    # libsodium, libarchive, libzip, the compiler's runtime) beside the program, where Windows looks
-    # for app.dll's.
+    # Qt's libraries, plugins and QML modules for the host, the app it loads at run time and the app's
+    # parts (Qt Multimedia for the camera), put in place by Qt's own deployment tool; then every other
+    # library they need (QCoro, QtKeychain, libsodium, libarchive, libzip, the compiler's runtime)
+    # beside the program, where Windows looks for what the DLLs in data\ need.
     set(TALVOR_QT_BIN "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
     find_program(TALVOR_WINDEPLOYQT windeployqt HINTS "${TALVOR_QT_BIN}" REQUIRED)
     find_package(PkgConfig REQUIRED)
@@ -55,14 +55,15 @@ if(WIN32)
         endif()
         execute_process(COMMAND \"${TALVOR_WINDEPLOYQT}\" --no-translations
                 --qmldir \"${CMAKE_SOURCE_DIR}/app\" --dir \"\${root}\"
-                \"\${root}/quembo.exe\" \"\${root}/data/app.dll\"
+                \"\${root}/quembo.exe\" \"\${root}/data/app.dll\" \"\${root}/data/app-camera.dll\"
             RESULT_VARIABLE result)
         if(NOT result EQUAL 0)
             message(FATAL_ERROR \"windeployqt failed: \${result}\")
         endif()
         file(TO_CMAKE_PATH \"\$ENV{SystemRoot}/System32\" system)
         file(GET_RUNTIME_DEPENDENCIES
-            EXECUTABLES \"\${root}/quembo.exe\" LIBRARIES \"\${root}/data/app.dll\"
+            EXECUTABLES \"\${root}/quembo.exe\"
+            LIBRARIES \"\${root}/data/app.dll\" \"\${root}/data/app-camera.dll\" \"\${root}/data/app-archive.dll\"
             DIRECTORIES \"\${root}\"${dll_dirs} \"\${system}\"
             PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
             POST_EXCLUDE_REGEXES \"[Ss]ystem32\"

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "api_exception.h"
+#include "app_export.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -29,7 +30,7 @@ struct UploadFile
 };
 
 // The one client for the platform's JSON API.
-class Api : public QObject
+class TALVOR_APP_API Api : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

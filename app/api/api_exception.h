@@ -3,8 +3,10 @@
 #include <QString>
 #include <exception>
 
+#include "app_export.h"
+
 // A server answer with status 400 or more. Callers read status and message.
-class ApiException : public std::exception
+class TALVOR_APP_API ApiException : public std::exception
 {
 public:
     ApiException(int status, QString message) : status(status), message(std::move(message)) {}
@@ -15,7 +17,7 @@ public:
 };
 
 // A request that never got an HTTP answer (no connection, refused, reset, TLS, file errors in uploads).
-class NetworkException : public std::exception
+class TALVOR_APP_API NetworkException : public std::exception
 {
 public:
     explicit NetworkException(QString reason) : reason(std::move(reason)) {}

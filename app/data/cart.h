@@ -8,10 +8,12 @@
 #include <QQmlEngine>
 #include <optional>
 
+#include "app_export.h"
+
 class Api;
 
 // The app's copy of the server-side cart; every change goes to the server and its answer replaces the copy.
-class Cart : public QObject
+class TALVOR_APP_API Cart : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QJsonArray lines READ linesArray NOTIFY changed)

@@ -8,11 +8,13 @@
 #include <QQmlEngine>
 #include <optional>
 
+#include "app_export.h"
+
 class Api;
 
 // The chosen store and who is signed in to it; one bearer token per store, sent only to the server
 // that issued it.
-class Session : public QObject
+class TALVOR_APP_API Session : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -2,8 +2,10 @@
 
 #include <QTranslator>
 
+#include "app_export.h"
+
 // Serves qsTr() in QML from the same catalogue as t(), whatever the context.
-class CatalogueTranslator : public QTranslator
+class TALVOR_APP_API CatalogueTranslator : public QTranslator
 {
 public:
     using QTranslator::QTranslator;

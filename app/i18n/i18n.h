@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "app_export.h"
+
 struct AppLanguage
 {
     QString code;
@@ -12,26 +14,26 @@ struct AppLanguage
 };
 
 // The 17 languages the app offers, in the order the account screen lists them.
-const QList<AppLanguage> &appLanguages();
+TALVOR_APP_API const QList<AppLanguage> &appLanguages();
 
 // Translation of `text` into the current language; the text itself when there is none.
 // Two lookups and a shared copy, no allocation.
-QString t(const QString &text);
+TALVOR_APP_API QString t(const QString &text);
 
 // Current language code ("en" until initI18n or setLang says otherwise).
-QString appLang();
+TALVOR_APP_API QString appLang();
 
 // Loads the catalogue from the library's resources and the saved language.
-void initI18n();
+TALVOR_APP_API void initI18n();
 
 // Switches the language (unknown codes become "en") and saves it.
-void setLang(const QString &code);
+TALVOR_APP_API void setLang(const QString &code);
 
 // Replaces the catalogue from JSON text; a document of the wrong shape empties it. Returns acceptance.
-bool loadCatalogue(const QByteArray &json);
+TALVOR_APP_API bool loadCatalogue(const QByteArray &json);
 
 // Observable current language: emits changed() after every switch.
-class LanguageNotifier : public QObject
+class TALVOR_APP_API LanguageNotifier : public QObject
 {
     Q_OBJECT
 public:

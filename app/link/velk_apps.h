@@ -8,8 +8,10 @@
 #include <QString>
 #include <optional>
 
+#include "app_export.h"
+
 // One family app as the registry lists it.
-struct VelkApp
+struct TALVOR_APP_API VelkApp
 {
     QString id;
     QString name;
@@ -44,14 +46,14 @@ struct VelkSection
 const QList<VelkSection> &velkSections();
 
 // The family as this build knows it, used until a registry is accepted.
-const QList<VelkApp> &velkBuiltInApps();
+TALVOR_APP_API const QList<VelkApp> &velkBuiltInApps();
 
 // The section an app is filed under: `section` when it is one of the five, else the built-in
 // row's section, else "general".
-QString sectionOf(const QString &id, const QString &section);
+TALVOR_APP_API QString sectionOf(const QString &id, const QString &section);
 
 // The apps grouped by section in section order; empty sections are left out.
-QList<QPair<VelkSection, QList<VelkApp>>> velkBySection(const QList<VelkApp> &apps);
+TALVOR_APP_API QList<QPair<VelkSection, QList<VelkApp>>> velkBySection(const QList<VelkApp> &apps);
 
 // The release block this desktop reads: "windows" on Windows, "linux" on Linux.
 const std::optional<QJsonObject> &velkDesktopRelease(const VelkApp &app);

@@ -10,12 +10,13 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "app_export.h"
 #include "velk_update.h"
 #include "widgets/screen_state.h"
 
 // The family apps page: the connect card, this app's update and the other apps by section.
 // Texts are kept in English and read through rt(), so `changed` also follows a language switch.
-class VelkAppsPageState : public ScreenState
+class TALVOR_APP_API VelkAppsPageState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

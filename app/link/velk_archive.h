@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "app_export.h"
+
 // What a downloaded update archive must pass before anything unpacks it.
 struct VelkArchiveCheck
 {
@@ -22,12 +24,12 @@ QByteArray velkFileDigest(const QString &path);
 
 // The archive has `sha256` as its digest and passes velkCheckZip.
 // Reads and unpacks the whole file in memory: run it off the UI thread.
-VelkArchiveCheck velkCheckArchive(const QString &path, const QByteArray &sha256);
+TALVOR_APP_API VelkArchiveCheck velkCheckArchive(const QString &path, const QByteArray &sha256);
 
 // The ZIP's every entry, as any of our readers and the apply scripts' extractors see it, is a regular
 // file or a folder whose name stays inside the folder it is unpacked into; the readers agree on the
 // entries; there are at most `limits.entries` of them and they unpack to at most `limits.bytes`.
-VelkArchiveCheck velkCheckZip(const QByteArray &zip, const VelkZipLimits &limits = {});
+TALVOR_APP_API VelkArchiveCheck velkCheckZip(const QByteArray &zip, const VelkZipLimits &limits = {});
 
 // Whether one entry name unpacks inside the target folder.
-bool velkZipEntrySafe(const QByteArray &name);
+TALVOR_APP_API bool velkZipEntrySafe(const QByteArray &name);

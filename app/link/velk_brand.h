@@ -7,9 +7,11 @@
 #include <QQmlEngine>
 #include <QString>
 
+#include "app_export.h"
+
 // The brand design of the chosen store (how its name plate looks): the saved copy at once, the
 // platform's in the background. Shared by the whole app for the whole run.
-class VelkBrand : public QObject
+class TALVOR_APP_API VelkBrand : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

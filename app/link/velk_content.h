@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <optional>
 
+#include "app_export.h"
+
 // The family's content files for this app, kept fresh once per run in the app-data folder.
-class VelkContent : public QObject
+class TALVOR_APP_API VelkContent : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int version READ version NOTIFY versionChanged)
@@ -37,15 +39,16 @@ private:
 };
 
 // The number of files this run's refresh stored; the first call starts it, later calls share it.
-QCoro::Task<int> refreshVelkContent();
+TALVOR_APP_API QCoro::Task<int> refreshVelkContent();
 
 // The manifest's names worth fetching, by name: newer than this build's own content and
 // the stored copy, and meant for this build. None when a "v" or "min_build" is not a number.
-std::optional<QStringList> velkContentToFetch(const QJsonObject &manifest, const QMap<QString, qint64> &versions);
+TALVOR_APP_API std::optional<QStringList> velkContentToFetch(const QJsonObject &manifest,
+                                                             const QMap<QString, qint64> &versions);
 
 // Whether a manifest name stays inside the content folder on every desktop: no absolute or UNC path,
 // drive letter, backslash, stream (":"), ".." part, device name ("CON", "COM1"...) or control character.
-bool velkContentNameSafe(const QString &name);
+TALVOR_APP_API bool velkContentNameSafe(const QString &name);
 
 // The content folder: the app-data folder's "velk_content".
-QString velkContentDir();
+TALVOR_APP_API QString velkContentDir();

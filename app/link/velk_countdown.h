@@ -6,9 +6,11 @@
 #include <QString>
 #include <QTimer>
 
+#include "app_export.h"
+
 // The time left to a placement's target, redrawn every 30 seconds while it is shown, and at the
 // moment the target passes.
-class VelkCountdown : public QObject
+class TALVOR_APP_API VelkCountdown : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

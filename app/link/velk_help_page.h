@@ -11,12 +11,13 @@
 #include <memory>
 #include <optional>
 
+#include "app_export.h"
 #include "widgets/keyed_rows_model.h"
 #include "widgets/screen_state.h"
 
 // The help centre page: topics from the device then the server, the search over them, the questions
 // asked on this visit with their answers, and contact tickets.
-class VelkHelpPageState : public ScreenState
+class TALVOR_APP_API VelkHelpPageState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

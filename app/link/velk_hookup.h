@@ -7,13 +7,14 @@
 #include <QVariantMap>
 #include <functional>
 
+#include "app_export.h"
 #include "velk_link.h"
 
 class Session;
 
 // Requests from incoming links to the home shell: a tab, an order or the vehicles screen.
 // Each is none (an undefined QVariant) until a link asks, and the shell sets it back to none when served.
-class LinkRequests : public QObject
+class TALVOR_APP_API LinkRequests : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -45,7 +46,7 @@ private:
 };
 
 // The profile values this app offers to the family's other apps.
-extern std::function<QVariantMap()> velkProfileOf;
+extern TALVOR_APP_API std::function<QVariantMap()> velkProfileOf;
 
 // Wires the family profile hook and the start-up link; called once before the interface shows.
 void hookUpVelk(Session *session);

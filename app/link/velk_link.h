@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "app_export.h"
+
 // A link the app was started with: its kind and arguments.
 struct VelkLinkIn
 {
@@ -23,10 +25,10 @@ struct VelkApp;
 // The profile the family's apps on this machine share: "APPDATA"\TALVOR\profile.json; on Linux,
 // where "APPDATA" is not set, $XDG_CONFIG_HOME/TALVOR/profile.json so the Linux apps share one too.
 // None when there is no such folder.
-std::optional<QString> windowsFile();
+TALVOR_APP_API std::optional<QString> windowsFile();
 
 // Every member of the profile file as text; a missing, empty or damaged file is an empty profile.
-QCoro::Task<QMap<QString, QString>> loadVelkProfile();
+TALVOR_APP_API QCoro::Task<QMap<QString, QString>> loadVelkProfile();
 
 // What became of a Connect.
 struct VelkProfileShare
@@ -44,18 +46,18 @@ struct VelkProfileShare
 
 // Writes the profile (the nine details that are not empty, then "_at" and "_by") in one piece, unless
 // the file already there cannot be read.
-QCoro::Task<VelkProfileShare> shareVelkProfile(QMap<QString, QString> values);
+TALVOR_APP_API QCoro::Task<VelkProfileShare> shareVelkProfile(QMap<QString, QString> values);
 
 // The profile keys in the order they are written and shown.
-const QStringList &velkProfileKeys();
+TALVOR_APP_API const QStringList &velkProfileKeys();
 
 // Every family app counts as present here: the ids of all apps, this app's own included.
-QCoro::Task<QSet<QString>> installedVelkApps();
+TALVOR_APP_API QCoro::Task<QSet<QString>> installedVelkApps();
 
 // Opens the app's web page in the browser; false when nothing opened it.
 QCoro::Task<bool> openVelkApp(VelkApp app);
 // The page openVelkApp opens: webUrl with "do=home&from=shop".
-QString velkAppLink(const VelkApp &app);
+TALVOR_APP_API QString velkAppLink(const VelkApp &app);
 
 // Other platforms choose a release by processor ABI; the desktop has none to offer.
-QStringList velkDeviceAbis();
+TALVOR_APP_API QStringList velkDeviceAbis();

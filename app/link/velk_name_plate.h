@@ -6,12 +6,13 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include "app_export.h"
 #include "link/velk_plate_style.h"
 
 // A store's name drawn as its brand plate (gradient, embossed text, two-colour stripe, shadow) or,
 // without a plate in its design, as plain bold text. Painted once per change of text, design, size or
 // magnification; given less room than it wants, it draws itself smaller, never larger.
-class VelkNamePlate : public QQuickPaintedItem
+class TALVOR_APP_API VelkNamePlate : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <optional>
 
+#include "app_export.h"
+
 // The family's documents (registry, manifests, designs, lists) are small JSON files: a body larger
 // than this is not one of them.
 inline constexpr qint64 kVelkDocumentMax = 1 << 20;
@@ -26,7 +28,8 @@ struct VelkReply
 // A plain GET of the family layer: the app's one client, no token and no extra headers, a limit on
 // the whole exchange (the family's requests carry their own, the API's have none) and a maximum body
 // size, enforced as the body arrives.
-QCoro::Task<VelkReply> velkGet(QUrl url, std::chrono::milliseconds limit, qint64 maxBytes = kVelkDocumentMax);
+TALVOR_APP_API QCoro::Task<VelkReply> velkGet(QUrl url, std::chrono::milliseconds limit,
+                                              qint64 maxBytes = kVelkDocumentMax);
 
 // Minutes since the Unix epoch: the "?t=" that lets caches serve a copy at most a minute old.
 QString velkMinuteStamp();

@@ -13,10 +13,12 @@
 #include <functional>
 #include <optional>
 
+#include "app_export.h"
+
 // The family's promotional placements for this app: the list last received per language, and the
 // pieces closed for today (India's day). Lives for the whole run; started by the first placements
 // layer, refreshed once per run for the language saved at start.
-class VelkPlaces : public QObject
+class TALVOR_APP_API VelkPlaces : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

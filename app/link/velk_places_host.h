@@ -5,9 +5,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "app_export.h"
+
 // The placements layer's state: the pieces not closed today, split into the top strip, the bottom
 // strip and the pop-up (the first one; the next shows when it is closed).
-class VelkPlacesHostState : public QObject
+class TALVOR_APP_API VelkPlacesHostState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "app_export.h"
+
 // How a store's name plate is drawn, read from its design document with every default and limit
 // applied. Lengths are in pixels at the given scale.
 struct VelkPlateStyle
@@ -28,9 +30,10 @@ struct VelkPlateStyle
 };
 
 // `plainColour` is the colour of a name shown without a plate (the theme's text colour).
-VelkPlateStyle velkPlateStyle(const QJsonObject *design, const QString &text, qreal scale, const QColor &plainColour);
+TALVOR_APP_API VelkPlateStyle velkPlateStyle(const QJsonObject *design, const QString &text, qreal scale,
+                                             const QColor &plainColour);
 
 // "weight" to a font weight: hundreds rounded down, held within 100-900.
-int velkPlateWeight(const QJsonValue &weight);
+TALVOR_APP_API int velkPlateWeight(const QJsonValue &weight);
 // "split" in percent to a fraction of the stripe, held within 0-1.
-qreal velkPlateSplit(const QJsonValue &split);
+TALVOR_APP_API qreal velkPlateSplit(const QJsonValue &split);

@@ -6,11 +6,12 @@
 #include <QQmlEngine>
 #include <optional>
 
+#include "app_export.h"
 #include "velk_apps.h"
 
 // The app's picture of the family for the whole run: the last accepted registry document (or the
 // built-in table until one is accepted), and its version that grows with each accepted document.
-class VelkRegistry : public QObject
+class TALVOR_APP_API VelkRegistry : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -52,12 +53,12 @@ private:
 };
 
 // Completes once the saved registry has been read back (or found missing) in this run.
-QCoro::Task<> ensureVelkRegistry();
+TALVOR_APP_API QCoro::Task<> ensureVelkRegistry();
 // True when a fresh document was fetched and accepted. Unforced, a run fetches once at most.
-QCoro::Task<bool> refreshVelkRegistry(bool force = false);
+TALVOR_APP_API QCoro::Task<bool> refreshVelkRegistry(bool force = false);
 
-int velkRegistryVersion();
-QList<VelkApp> velkApps();
+TALVOR_APP_API int velkRegistryVersion();
+TALVOR_APP_API QList<VelkApp> velkApps();
 // Empty lists change nothing.
-void setVelkApps(const QList<VelkApp> &apps);
-std::optional<VelkApp> velkAppById(const QString &id);
+TALVOR_APP_API void setVelkApps(const QList<VelkApp> &apps);
+TALVOR_APP_API std::optional<VelkApp> velkAppById(const QString &id);

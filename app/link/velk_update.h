@@ -11,10 +11,11 @@
 #include <functional>
 #include <optional>
 
+#include "app_export.h"
 #include "velk_apps.h"
 
 // This app's own build number (minutes since 2026-01-01 00:00 UTC), fixed at build time.
-extern const qint64 appBuild;
+extern TALVOR_APP_API const qint64 appBuild;
 
 // One offered update. Everything but `zip` and `install` is covered by the release signature.
 struct VelkUpdate
@@ -35,11 +36,11 @@ struct VelkUpdate
 // `currentBuild` (at most a few years ahead), an https archive named "<app>-<build>-<platform>.zip", its
 // size and digest, and a valid signature of the statement of all of them; none otherwise.
 // `abis` and `android` choose other platforms' blocks; the desktop passes none and false.
-std::optional<VelkUpdate> velkOffer(const VelkApp &app, qint64 currentBuild, const QStringList &abis, bool android,
-                                    bool install = false);
+TALVOR_APP_API std::optional<VelkUpdate> velkOffer(const VelkApp &app, qint64 currentBuild, const QStringList &abis,
+                                                   bool android, bool install = false);
 
 // The release day of a build in India, as dd-MM-yyyy; empty for a build absurdly far from the scale.
-QString velkBuildDate(qint64 build);
+TALVOR_APP_API QString velkBuildDate(qint64 build);
 
 // Where the running installation is: the program, its folder and the process id the apply script
 // waits for.
@@ -51,20 +52,20 @@ struct VelkInstallation
 };
 VelkInstallation velkInstallation();
 // Tests point the installation at a stand-in folder and process; none goes back to this process.
-void setVelkInstallation(std::optional<VelkInstallation> installation);
+TALVOR_APP_API void setVelkInstallation(std::optional<VelkInstallation> installation);
 // Ends the app once an apply script with restart is running; tests replace it.
-extern std::function<void()> velkEndApp;
+extern TALVOR_APP_API std::function<void()> velkEndApp;
 // Starts an apply script detached; tests replace it.
-extern std::function<bool(const QString &)> velkStartApplyScript;
+extern TALVOR_APP_API std::function<bool(const QString &)> velkStartApplyScript;
 
 // Whether this installation updates itself: the build allows it (TALVOR_SELF_UPDATE) and the
 // installation folder and its parent are the user's to write. A system-wide install is updated by its
 // package manager instead.
-bool velkSelfUpdateAllowed();
+TALVOR_APP_API bool velkSelfUpdateAllowed();
 
 // The update check's state for the whole run: the number of updates on offer (the apps button's
 // badge) and the explicit update's progress dialog.
-class VelkUpdates : public QObject
+class TALVOR_APP_API VelkUpdates : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -110,13 +111,13 @@ private:
 
 // The quiet check, once per run: installs an update an earlier run left ready, else downloads a new
 // one to install when the window closes. `place` shows its notices while it is on screen.
-QCoro::Task<> velkCheckForUpdates(QPointer<QQuickItem> place);
+TALVOR_APP_API QCoro::Task<> velkCheckForUpdates(QPointer<QQuickItem> place);
 // This app's update, or none (always none where the installation does not update itself).
-QCoro::Task<std::optional<VelkUpdate>> velkSelfUpdate(bool force = false);
+TALVOR_APP_API QCoro::Task<std::optional<VelkUpdate>> velkSelfUpdate(bool force = false);
 // Other family apps' updates: none on the desktop, which updates only itself.
 QCoro::Task<QList<VelkUpdate>> velkOtherUpdates();
 // The explicit update with its progress dialog; true when it is being installed (the app then ends).
 // A download of the same archive already under way is joined, not started again.
-QCoro::Task<bool> runVelkUpdate(QPointer<QQuickItem> place, VelkUpdate update);
+TALVOR_APP_API QCoro::Task<bool> runVelkUpdate(QPointer<QQuickItem> place, VelkUpdate update);
 // The window's close request: a waiting download starts its apply script now.
-QCoro::Task<> velkExitRequested();
+TALVOR_APP_API QCoro::Task<> velkExitRequested();

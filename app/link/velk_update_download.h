@@ -6,11 +6,12 @@
 #include <functional>
 #include <stdexcept>
 
+#include "app_export.h"
 #include "velk_archive.h"
 #include "velk_update.h"
 
 // Why a download or an apply failed, in English (for the update log, never shown).
-class VelkUpdateError : public std::runtime_error
+class TALVOR_APP_API VelkUpdateError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -18,7 +19,7 @@ public:
 
 // The archive arrived but is not the one that was signed: another digest, an entry that would land
 // outside its folder, or more bytes than announced.
-class VelkArchiveRejected : public VelkUpdateError
+class TALVOR_APP_API VelkArchiveRejected : public VelkUpdateError
 {
 public:
     using VelkUpdateError::VelkUpdateError;
@@ -30,11 +31,11 @@ struct VelkDownloadLimits
     std::chrono::milliseconds response{30000};
     std::chrono::milliseconds stall{60000};
 };
-void setVelkDownloadLimits(VelkDownloadLimits limits);
+TALVOR_APP_API void setVelkDownloadLimits(VelkDownloadLimits limits);
 
 // The update folder, created when missing: per user and private to them (on Linux
 // $XDG_CACHE_HOME/TALVOR/velk_updates, mode 0700). Throws when it cannot be made or is not the user's.
-QString velkUpdateDir();
+TALVOR_APP_API QString velkUpdateDir();
 
 // Downloads the update's archive into the update folder (resuming this archive's ".part"), checks it
 // and returns its path. A finished archive of the right size is checked and used without a request.
@@ -42,7 +43,7 @@ QString velkUpdateDir();
 // another call for it waits for that one and shares its progress and result.
 // Throws VelkUpdateError (VelkArchiveRejected when the archive arrived but failed its checks); an
 // archive that fails its checks is deleted and logged.
-QCoro::Task<QString> velkDownload(VelkUpdate update, std::function<void(double)> onProgress = {});
+TALVOR_APP_API QCoro::Task<QString> velkDownload(VelkUpdate update, std::function<void(double)> onProgress = {});
 
 // The archive checks off the UI thread.
 QCoro::Task<VelkArchiveCheck> velkVerifyArchive(QString path, QByteArray sha256);

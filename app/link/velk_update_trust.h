@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include "app_export.h"
+
 // The Ed25519 public key that signs this app's updates: TALVOR_UPDATE_KEY, fixed at build time.
 // Empty when the build has none, and then no update is ever offered.
 QByteArray velkUpdateKey();
 
 // Replaces the trusted key for this run (tests sign with a key pair of their own).
-void setVelkUpdateKey(const QByteArray &publicKey);
+TALVOR_APP_API void setVelkUpdateKey(const QByteArray &publicKey);
 
 // What one release signature vouches for.
 struct VelkReleaseFacts

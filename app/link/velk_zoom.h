@@ -10,13 +10,15 @@
 #include <QSizeF>
 #include <QString>
 
+#include "app_export.h"
+
 class QQuickWindow;
 
 // Magnification and pan of the whole interface. The content keeps its layout size and is drawn
 // under `transform` (scale, then offset), so text and shapes are drawn at the new size, not blown up;
 // the magnification shown goes to HudZoom, for pictures and painted items to follow.
 // On the desktop: Ctrl+wheel and touchpad pinch over `area`; the view adds keys, touch pinch, drag.
-class VelkZoomState : public QObject
+class TALVOR_APP_API VelkZoomState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_export.h"
+
 class QQmlEngine;
 
 // Makes what screen readers learn from Qt Quick items dependable; call it once the window exists and
@@ -11,4 +13,4 @@ class QQmlEngine;
 // - The Accessible attached object has no "unavailable" state: a disabled button is announced as
 //   usable and its Press action still runs. Every accessible item now reports itself disabled while
 //   it is not enabled, and refuses its actions then.
-void prepareAccessibility(QQmlEngine *engine);
+TALVOR_APP_API void prepareAccessibility(QQmlEngine *engine);

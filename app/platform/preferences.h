@@ -4,15 +4,17 @@
 #include <QStringList>
 #include <optional>
 
+#include "app_export.h"
+
 // The key-value preference store (organisation "TALVOR", application "Shop", native format).
 // Reads give none when the key is missing or unreadable; writes report whether they reached storage.
 namespace Preferences {
 
-std::optional<QString> text(const QString &key);
-std::optional<qint64> integer(const QString &key);
-bool setText(const QString &key, const QString &value);
-bool setInteger(const QString &key, qint64 value);
-bool remove(const QString &key);
-QStringList keys();
+TALVOR_APP_API std::optional<QString> text(const QString &key);
+TALVOR_APP_API std::optional<qint64> integer(const QString &key);
+TALVOR_APP_API bool setText(const QString &key, const QString &value);
+TALVOR_APP_API bool setInteger(const QString &key, qint64 value);
+TALVOR_APP_API bool remove(const QString &key);
+TALVOR_APP_API QStringList keys();
 
 } // namespace Preferences

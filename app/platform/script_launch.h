@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "app_export.h"
+
 // Starts an update's apply script detached, so that it outlives the app: PowerShell on Windows,
 // /bin/sh elsewhere. True when it started.
-bool startApplyScript(const QString &script);
+TALVOR_APP_API bool startApplyScript(const QString &script);

@@ -5,9 +5,11 @@
 #include <memory>
 #include <optional>
 
+#include "app_export.h"
+
 // The operating system's protected per-user secret storage, for bearer tokens.
 // Where none answers, reads give none and writes report false; nothing waits for long.
-class SecretStore
+class TALVOR_APP_API SecretStore
 {
 public:
     virtual ~SecretStore() = default;
@@ -20,7 +22,7 @@ public:
 };
 
 // Keeps secrets for this run only.
-class MemorySecretStore : public SecretStore
+class TALVOR_APP_API MemorySecretStore : public SecretStore
 {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override;

@@ -8,11 +8,12 @@
 #include <QVariantList>
 #include <optional>
 
+#include "app_export.h"
 #include "widgets/screen_state.h"
 
 // The sign-in and registration form: hands the typed values to the session and shows its answer.
 // The view binds its fields to the five inputs; switching modes keeps them all.
-class AccountFormState : public ScreenState
+class TALVOR_APP_API AccountFormState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -58,7 +59,7 @@ private:
 
 // The Account tab: drawn from the session (signed in or out), the language choice and sign-out.
 // It keeps nothing of its own; every session change redraws it.
-class AccountScreenState : public ScreenState
+class TALVOR_APP_API AccountScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -104,7 +105,7 @@ private:
 // Lets an action that needs an account wait for the sign-in screen's outcome. The view of that
 // action pushes the screen; the screen reports once: true after a sign-in, false when it is left
 // by the back control.
-class SignInGate : public QObject
+class TALVOR_APP_API SignInGate : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

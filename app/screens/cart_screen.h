@@ -7,13 +7,14 @@
 #include <QVariantList>
 #include <optional>
 
+#include "app_export.h"
 #include "widgets/screen_state.h"
 
 // The cart's lines for the list view, in one role that delegates take as `line` (a role-named required
 // property follows in-place changes; `modelData` would not). A new cart with the same lines in the same
 // order updates the rows in place, so a quantity change keeps the line's controls (and the keyboard
 // focus on its plus or minus); any other change rebuilds the rows.
-class CartLinesModel : public QAbstractListModel
+class TALVOR_APP_API CartLinesModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -36,7 +37,7 @@ private:
 // The Cart tab: the shared cart's lines ready to show, and their quantity changes.
 // It keeps nothing of its own but the list view's copy of the lines; it follows the session and the
 // cart as they change.
-class CartScreenState : public ScreenState
+class TALVOR_APP_API CartScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -69,7 +70,7 @@ private:
 };
 
 // The delivery check of the product page: asks whether the store delivers to a pincode.
-class PincodeCheckState : public ScreenState
+class TALVOR_APP_API PincodeCheckState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

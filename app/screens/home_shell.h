@@ -5,13 +5,15 @@
 #include <QQmlEngine>
 #include <QString>
 
+#include "app_export.h"
+
 // The action of a notice that closes every page above the shell and shows its Cart tab. The shell
 // answers it, so it works after the page that showed the notice is gone.
 inline const QString kOpenCartAction = QStringLiteral("open-cart");
 
 // The chosen store's shell: which tab shows, keeping the cart and orders fresh, and serving
 // the link requests (tab, order, vehicle) for as long as the shell exists.
-class HomeShellState : public QObject
+class TALVOR_APP_API HomeShellState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -4,9 +4,11 @@
 #include <QQmlEngine>
 #include <QVariantMap>
 
+#include "app_export.h"
+
 // Screen navigation for C++ states and QML views alike; the root's StackView carries it out.
 // `screen` is the QML file name without ".qml" under screens/ (for example "ProductScreen").
-class Navigator : public QObject
+class TALVOR_APP_API Navigator : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -4,6 +4,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include "app_export.h"
+
 // The words and colours of an order's state, shared by the orders list, the order page, tracking and
 // returns. Labels come out translated.
 
@@ -14,12 +16,12 @@ QString deliveryStep(int index);
 int deliveryIndex(const QString &step);
 
 // "Placed", "On the way", ...; an unknown step is shown as it came, untranslated.
-QString stepLabel(const QString &step);
-QColor stepColour(const QString &step);
+TALVOR_APP_API QString stepLabel(const QString &step);
+TALVOR_APP_API QColor stepColour(const QString &step);
 // "Approved", "Not accepted", ...; an unknown status is shown as it came.
-QString returnLabel(const QString &status);
+TALVOR_APP_API QString returnLabel(const QString &status);
 
 // DD-MM-YYYY HH:MM in Indian time; empty when there is no readable time.
-QString when(const QJsonValue &time);
+TALVOR_APP_API QString when(const QJsonValue &time);
 // The calendar day as YYYY-MM-DD: in Indian time for a moment with a zone, else the text before its "T".
-QString istDay(const QString &time);
+TALVOR_APP_API QString istDay(const QString &time);

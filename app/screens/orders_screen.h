@@ -10,12 +10,13 @@
 #include <QVariantList>
 #include <optional>
 
+#include "app_export.h"
 #include "widgets/keyed_rows_model.h"
 #include "widgets/screen_state.h"
 
 // The Orders tab: the signed-in account's orders as the server lists them, newest first.
 // It follows the session: another account (or the first sign-in) drops the list and loads again.
-class OrdersScreenState : public ScreenState
+class TALVOR_APP_API OrdersScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -62,7 +63,7 @@ private:
 
 // One order of the signed-in account: where it stands, who brings it, what was bought, its returns,
 // and cancel, buy again, return, invoice and payment.
-class OrderScreenState : public ScreenState
+class TALVOR_APP_API OrderScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

@@ -8,10 +8,11 @@
 #include <QVariantList>
 #include <optional>
 
+#include "app_export.h"
 #include "widgets/screen_state.h"
 
 // The chosen store's own pages, prospectus and help entries, and its e-mail newsletter.
-class PagesScreenState : public ScreenState
+class TALVOR_APP_API PagesScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT
@@ -52,7 +53,7 @@ private:
 };
 
 // One store page, its HTML turned into plain text.
-class PageScreenState : public ScreenState
+class TALVOR_APP_API PageScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

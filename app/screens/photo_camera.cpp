@@ -1,9 +1,9 @@
 #include "photo_camera.h"
 
+#include "platform/app_parts.h"
 #include "screens/photo_picker.h"
 
 #include <QDir>
-#include <QMediaDevices>
 #include <QUuid>
 
 namespace {
@@ -16,45 +16,56 @@ QString newPicturePath()
         .filePath(QStringLiteral("photo-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".jpg"));
 }
 
-} // namespace
-
-PhotoCamera::PhotoCamera(QObject *parent) : ScreenState(parent), m_camera(QMediaDevices::defaultVideoInput())
+QFunctionPointer cameraEntry(const char *symbol)
 {
-    m_capture.setFileFormat(QImageCapture::JPEG);
-    m_session.setCamera(&m_camera);
-    m_session.setImageCapture(&m_capture);
-    connect(&m_capture, &QImageCapture::readyForCaptureChanged, this, &ScreenState::changed);
-    connect(&m_camera, &QCamera::activeChanged, this, &ScreenState::changed);
-    connect(&m_capture, &QImageCapture::imageSaved, this, [this](int, const QString &file) {
-        m_shooting = false;
-        emit taken(QUrl::fromLocalFile(file));
-    });
-    connect(&m_capture, &QImageCapture::errorOccurred, this, [this](int, QImageCapture::Error, const QString &) {
-        m_shooting = false;
-        emit failed();
-    });
-    connect(&m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &) {
-        if (error != QCamera::NoError)
-            emit failed();
-    });
+    QString why;
+    const QFunctionPointer entry = appPartEntry(QStringLiteral("camera"), symbol, &why);
+    if (!entry)
+        qWarning("No camera: %s", qPrintable(why));
+    return entry;
 }
 
-bool PhotoCamera::present() { return !QMediaDevices::videoInputs().isEmpty(); }
+} // namespace
+
+PhotoCamera::PhotoCamera(QObject *parent) : ScreenState(parent)
+{
+    if (const auto create = reinterpret_cast<CameraCreateEntry>(cameraEntry(kCameraCreateEntry)))
+        m_camera.reset(create(this));
+}
+
+PhotoCamera::~PhotoCamera() = default;
+
+bool PhotoCamera::present()
+{
+    const auto present = reinterpret_cast<CameraPresentEntry>(cameraEntry(kCameraPresentEntry));
+    return present && present();
+}
 
 void PhotoCamera::setViewfinder(QObject *output)
 {
     if (output == m_viewfinder)
         return;
     m_viewfinder = output;
-    m_session.setVideoOutput(output);
+    if (m_camera)
+        m_camera->setViewfinder(output);
     emit changed();
 }
 
-bool PhotoCamera::ready() const { return m_camera.isActive() && m_capture.isReadyForCapture() && !m_shooting; }
+bool PhotoCamera::ready() const { return m_camera && m_camera->ready() && !m_shooting; }
 
-void PhotoCamera::start() { m_camera.start(); }
+void PhotoCamera::start()
+{
+    if (m_camera)
+        m_camera->start();
+    else // after the caller's own start, as a camera's error would come
+        QMetaObject::invokeMethod(this, &PhotoCamera::failed, Qt::QueuedConnection);
+}
 
-void PhotoCamera::stop() { m_camera.stop(); }
+void PhotoCamera::stop()
+{
+    if (m_camera)
+        m_camera->stop();
+}
 
 void PhotoCamera::shoot()
 {
@@ -62,8 +73,22 @@ void PhotoCamera::shoot()
         return;
     m_shooting = true;
     emit changed();
-    if (m_capture.captureToFile(newPicturePath()) < 0) {
+    if (!m_camera->shoot(newPicturePath())) {
         m_shooting = false;
         emit failed();
     }
+}
+
+void PhotoCamera::cameraChanged() { emit changed(); }
+
+void PhotoCamera::cameraSaved(const QString &file)
+{
+    m_shooting = false;
+    emit taken(QUrl::fromLocalFile(file));
+}
+
+void PhotoCamera::cameraFailed()
+{
+    m_shooting = false;
+    emit failed();
 }

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <QCamera>
-#include <QImageCapture>
-#include <QMediaCaptureSession>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QUrl>
+#include <memory>
 
+#include "app_export.h"
+#include "screens/camera_backend.h"
 #include "widgets/screen_state.h"
 
 // The capture dialog's camera: the system's default camera shown in a viewfinder and one still
-// picture saved to a temporary file. Used only when the computer has a camera.
-class PhotoCamera : public ScreenState
+// picture saved to a temporary file. Used only when the computer has a camera. The camera itself is
+// the camera part's; without that part there is no camera, and one made anyway fails at start.
+class TALVOR_APP_API PhotoCamera : public ScreenState, private CameraBackend::Listener
 {
     Q_OBJECT
     QML_ELEMENT
@@ -22,8 +23,9 @@ class PhotoCamera : public ScreenState
 
 public:
     explicit PhotoCamera(QObject *parent = nullptr);
+    ~PhotoCamera() override;
 
-    // Whether the system lists any camera.
+    // Whether the system lists any camera (false when the camera part cannot be loaded).
     static bool present();
 
     QObject *viewfinder() const { return m_viewfinder; }
@@ -41,9 +43,11 @@ signals:
     void failed();
 
 private:
-    QMediaCaptureSession m_session;
-    QCamera m_camera;
-    QImageCapture m_capture;
+    void cameraChanged() override;
+    void cameraSaved(const QString &file) override;
+    void cameraFailed() override;
+
+    std::unique_ptr<CameraBackend> m_camera;
     QPointer<QObject> m_viewfinder;
     bool m_shooting = false;
 };

@@ -8,27 +8,28 @@
 #include <optional>
 
 #include "api/api.h"
+#include "app_export.h"
 
 // One picture for a return: from the camera (true) or the picture library (false). None when the
 // shopper cancels or the file cannot be read; no message either way.
-QCoro::Task<std::optional<UploadFile>> pick(bool fromCamera);
+TALVOR_APP_API QCoro::Task<std::optional<UploadFile>> pick(bool fromCamera);
 
 // The picker the return screen uses; `pick` unless replaced (tests put their own files here).
 using ReturnPhotoPicker = std::function<QCoro::Task<std::optional<UploadFile>>(bool fromCamera)>;
-extern ReturnPhotoPicker pickReturnPhoto;
+extern TALVOR_APP_API ReturnPhotoPicker pickReturnPhoto;
 
 // A local picture file as an upload, or none when it is not a readable file.
-std::optional<UploadFile> pictureFile(const QUrl &url);
+TALVOR_APP_API std::optional<UploadFile> pictureFile(const QUrl &url);
 
 // Where the capture dialog saves its pictures (a folder of ours under the temporary folder, made
 // when missing). Files there are the app's own: whoever took them removes them when done.
-QString cameraPictureFolder();
+TALVOR_APP_API QString cameraPictureFolder();
 bool isCameraPicture(const QString &path);
 
 // The desktop picker's way to the view: `pick` asks for the system's file dialog through `requested`,
 // or for the capture dialog through `cameraRequested` when a photo is taken and a camera is present,
 // and waits for `answer`. Without a view listening, a pick gives none at once.
-class PhotoPicker : public QObject
+class TALVOR_APP_API PhotoPicker : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

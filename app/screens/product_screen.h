@@ -8,11 +8,12 @@
 #include <QVariantList>
 #include <optional>
 
+#include "app_export.h"
 #include "widgets/screen_state.h"
 
 // One product of the chosen store: loading, the chosen variant and quantity, and every action of its page.
 // Server texts come out translated; fixed texts stay with the view.
-class ProductScreenState : public ScreenState
+class TALVOR_APP_API ProductScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

@@ -8,11 +8,12 @@
 #include <QQmlEngine>
 #include <QTimer>
 
+#include "app_export.h"
 #include "widgets/screen_state.h"
 
 // Product records for a grid that grows page by page: appending keeps the cards already built
 // and the scroll position. One role, so delegates read it as `modelData`.
-class ProductListModel : public QAbstractListModel
+class TALVOR_APP_API ProductListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -34,7 +35,7 @@ private:
 };
 
 // The store's products for all categories, one category or a search, loaded page by page.
-class ProductsScreenState : public ScreenState
+class TALVOR_APP_API ProductsScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "api/api.h"
+#include "app_export.h"
 #include "widgets/screen_state.h"
 
 class OrderScreenState;
@@ -28,11 +29,11 @@ struct ReturnLine
 
 // The "lines" form field: [{"item_id":12,"qty":1,"condition":"good"},...] in that key order, no spaces;
 // each item id goes back in the form it came in.
-QString jsonLines(const QList<ReturnLine> &lines);
+TALVOR_APP_API QString jsonLines(const QList<ReturnLine> &lines);
 
 // Asking the store to take back items of one order: how many of each, their state, a reason and up
 // to four photos, sent as one form. Closes its page once the return is asked for.
-class ReturnScreenState : public ScreenState
+class TALVOR_APP_API ReturnScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

@@ -8,12 +8,13 @@
 #include <QQmlEngine>
 #include <optional>
 
+#include "app_export.h"
 #include "widgets/screen_state.h"
 
 class Api;
 
 // The Shop tab: the chosen store's home document (tagline, categories, offers, newest products).
-class ShopScreenState : public ScreenState
+class TALVOR_APP_API ShopScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

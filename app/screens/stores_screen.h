@@ -8,10 +8,11 @@
 #include <QTimer>
 #include <optional>
 
+#include "app_export.h"
 #include "widgets/screen_state.h"
 
 // The platform's stores, searched by name; picking one makes it the session's store.
-class StoresScreenState : public ScreenState
+class TALVOR_APP_API StoresScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

@@ -8,12 +8,13 @@
 #include <QVariantList>
 #include <optional>
 
+#include "app_export.h"
 #include "widgets/keyed_rows_model.h"
 #include "widgets/screen_state.h"
 
 // The account's recurring plans with the store: cancel one, or renew one that does not renew by
 // itself (payment happens on the store's web checkout).
-class SubscriptionsScreenState : public ScreenState
+class TALVOR_APP_API SubscriptionsScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

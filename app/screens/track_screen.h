@@ -7,10 +7,11 @@
 #include <QVariantList>
 #include <optional>
 
+#include "app_export.h"
 #include "widgets/screen_state.h"
 
 // Following any order of the chosen store by its number and delivery phone, signed in or not.
-class TrackScreenState : public ScreenState
+class TALVOR_APP_API TrackScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

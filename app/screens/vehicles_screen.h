@@ -8,13 +8,14 @@
 #include <QVariantList>
 #include <optional>
 
+#include "app_export.h"
 #include "widgets/keyed_rows_model.h"
 #include "widgets/screen_state.h"
 
 // "My Vehicles": the account's vehicles with their cards, and the ways to add one (a workshop's
 // link or code, or the vehicles held under the proven mobile number). Every action ends with a
 // reload, so what shows is always the server's state.
-class VehiclesScreenState : public ScreenState
+class TALVOR_APP_API VehiclesScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

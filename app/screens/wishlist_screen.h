@@ -6,10 +6,11 @@
 #include <QQmlEngine>
 #include <optional>
 
+#include "app_export.h"
 #include "widgets/screen_state.h"
 
 // The account's wishlist on the store's server, as product summaries.
-class WishlistScreenState : public ScreenState
+class TALVOR_APP_API WishlistScreenState : public ScreenState
 {
     Q_OBJECT
     QML_ELEMENT

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointF>
 
+#include "app_export.h"
 #include "hud_zoom.h"
 
 // Where the HUD background puts its glows and grid lines for an area.
@@ -18,12 +19,12 @@ struct HudGeometry
     qreal secondRadius = 0;    // 0.9 × the first radius
 };
 
-HudGeometry hudGeometry(const QSizeF &size);
+TALVOR_APP_API HudGeometry hudGeometry(const QSizeF &size);
 
 // The painted screen background: gradient fill, two corner glows and a faint grid.
 // The picture is rendered again only when the size, the magnification or one of the four inputs
 // changes; items with the same inputs share one rendering.
-class HudBackground : public HudSharpItem
+class TALVOR_APP_API HudBackground : public HudSharpItem
 {
     Q_OBJECT
     QML_ELEMENT

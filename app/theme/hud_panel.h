@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 
+#include "app_export.h"
 #include "hud_zoom.h"
 
 struct HudShadow
@@ -23,13 +24,13 @@ struct HudDecoration
 };
 
 // Two zero-offset glows around a panel; `glow` runs from 0 to 1.
-QList<HudShadow> neonGlow(const QColor &colour, qreal glow);
-HudDecoration hudPanel(const QColor &accent, const QColor &surface, bool dark, qreal glow);
+TALVOR_APP_API QList<HudShadow> neonGlow(const QColor &colour, qreal glow);
+TALVOR_APP_API HudDecoration hudPanel(const QColor &accent, const QColor &surface, bool dark, qreal glow);
 
 // Paints a highlighted panel: gradient fill, accent outline and the neon glow around it.
 // The item is larger than the panel by `margin` on every side so the glow has room;
 // HudPanel.qml places it and puts the content on top.
-class HudPanelPainter : public HudSharpItem
+class TALVOR_APP_API HudPanelPainter : public HudSharpItem
 {
     Q_OBJECT
     QML_ELEMENT

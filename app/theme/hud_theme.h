@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QQmlEngine>
 
+#include "app_export.h"
+
 // One brightness of the HUD look. Every control of the style takes its colours from here.
 struct HudPalette
 {
@@ -32,7 +34,7 @@ public:
         chip, snack, onSnack;
 };
 
-HudPalette buildHudTheme(bool dark);
+TALVOR_APP_API HudPalette buildHudTheme(bool dark);
 
 // `colour` at `opacity` (0-1) of its own alpha.
 QColor withAlpha(const QColor &colour, qreal opacity);
@@ -40,7 +42,7 @@ QColor withAlpha(const QColor &colour, qreal opacity);
 QColor over(const QColor &top, const QColor &bottom);
 
 // The theme in force for QML: always the dark palette, plus status colours and text styles.
-class HudTheme : public QObject
+class TALVOR_APP_API HudTheme : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

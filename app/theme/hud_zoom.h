@@ -6,10 +6,12 @@
 #include <QSize>
 #include <QTimer>
 
+#include "app_export.h"
+
 // The magnification the whole interface is shown at. The zoom layer sets it; pictures and painted
 // items read `detail` and draw at that scale, so they stay sharp when magnified instead of being
 // blown up from 100%.
-class HudZoom : public QObject
+class TALVOR_APP_API HudZoom : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -4,11 +4,13 @@
 #include <QQmlEngine>
 #include <QVariantList>
 
+#include "app_export.h"
+
 // Rows for a list view in one role that delegates take as `row`; each row is a map with a "key".
 // A new list with the same keys in the same order changes the rows in place, so a control in a row
 // (a switch, a button) keeps the keyboard focus across the reload that follows every action; any
 // other change rebuilds the rows.
-class KeyedRowsModel : public QAbstractListModel
+class TALVOR_APP_API KeyedRowsModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -3,6 +3,8 @@
 #include <QNetworkAccessManager>
 #include <QQmlNetworkAccessManagerFactory>
 
+#include "app_export.h"
+
 class QQmlEngine;
 
 // The manager pictures are fetched with. Qt's picture loader asks for HTTP pipelining, and with it
@@ -20,7 +22,7 @@ protected:
 
 // The engine's network managers (pictures are fetched through them) share a capped disk cache
 // under the user's cache folder, so product pictures are not fetched again on every screen.
-class NetImageFactory : public QQmlNetworkAccessManagerFactory
+class TALVOR_APP_API NetImageFactory : public QQmlNetworkAccessManagerFactory
 {
 public:
     static constexpr qint64 kCacheBytes = 64 * 1024 * 1024;
@@ -32,4 +34,4 @@ public:
 };
 
 // Gives `engine` the cached managers; the factory lives as long as the engine.
-void installNetImageFactory(QQmlEngine *engine);
+TALVOR_APP_API void installNetImageFactory(QQmlEngine *engine);

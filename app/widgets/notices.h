@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QQmlEngine>
 
+#include "app_export.h"
+
 // Transient notices at the foot of the current screen (snack). Texts are translated here.
-class Notices : public QObject
+class TALVOR_APP_API Notices : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

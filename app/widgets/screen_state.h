@@ -8,13 +8,15 @@
 #include <QVariantMap>
 #include <functional>
 
+#include "app_export.h"
+
 // Base of every screen's state. `changed` notifies what the view shows. States keep server and
 // error texts untranslated and translate them when read, so `changed` also follows every language
 // switch: the view then reads them again in the new language.
 //
 // Actions that change something on the server run through `act`: a second press while the first
 // is on its way (a double click, Return held down, a field's Enter beside its button) is dropped.
-class ScreenState : public QObject
+class TALVOR_APP_API ScreenState : public QObject
 {
     Q_OBJECT
     QML_ANONYMOUS

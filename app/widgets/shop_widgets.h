@@ -11,20 +11,21 @@
 #include <optional>
 
 #include "api/api.h"
+#include "app_export.h"
 
 // What the storefront's cards, price lines and grids compute, kept out of QML so it can be tested.
 
 // Whole percent off the list price, halves away from zero; 0 when there is no discount.
-int discountPercent(double price, double mrp);
+TALVOR_APP_API int discountPercent(double price, double mrp);
 
 // Colour of a stock badge for the server's colour word.
-QColor stockColour(const QString &word);
+TALVOR_APP_API QColor stockColour(const QString &word);
 
 // A badge shows only for what cannot be bought or is running low ("orange").
-bool showsStockBadge(const QJsonValue &stock);
+TALVOR_APP_API bool showsStockBadge(const QJsonValue &stock);
 
 // Brand and size, the non-empty ones joined by " · ".
-QString cardSubtitle(const QJsonObject &product);
+TALVOR_APP_API QString cardSubtitle(const QJsonObject &product);
 
 // Columns of a product grid: tiles at most 220 wide plus the 4-pixel gap; never fewer than one.
 int gridColumns(qreal width);
@@ -38,7 +39,7 @@ QCoro::Task<std::optional<QString>> postForFailure(QString path, QJsonObject bod
 
 // Opens a page of the store's web site (checkout, profile, invoice, ...) for the signed-in user
 // in the browser; failures go to a notice.
-QCoro::Task<> openShopPage(QString to);
+TALVOR_APP_API QCoro::Task<> openShopPage(QString to);
 
 // The helpers above for QML views.
 class ShopWidgets : public QObject

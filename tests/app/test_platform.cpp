@@ -1,11 +1,20 @@
+#include "link/velk_archive.h"
+#include "platform/app_parts.h"
 #include "platform/preferences.h"
 #include "platform/script_command.h"
 #include "platform/url_launcher.h"
+#include "screens/photo_camera.h"
 #include "shop_app.h"
 #include "test_env.h"
+#include "zip_writer.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestPlatform : public QObject
@@ -120,6 +129,53 @@ private slots:
         QCOMPARE(QString::fromStdWString(powerShellCommandLine(program, script.toStdWString())),
                  "\"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe\" -NoProfile -ExecutionPolicy Bypass "
                  "-WindowStyle Hidden -File " + quoted);
+    }
+
+    // The camera and the archive readers are libraries of their own. One that is missing, is no
+    // library or lacks its entry point fails its feature as an absent camera and a failed check do.
+    void partsThatCannotLoad_data()
+    {
+        QTest::addColumn<QString>("camera"); // what lies where the part should: nothing, junk or another library
+        QTest::addColumn<QString>("archive");
+        QTest::newRow("missing") << QString() << QString();
+        QTest::newRow("no library") << "junk" << "junk";
+        QTest::newRow("no entry point") << ARCHIVE_PART << CAMERA_PART;
+    }
+    void partsThatCannotLoad()
+    {
+        QFETCH(QString, camera);
+        QFETCH(QString, archive);
+        QTemporaryDir dir;
+        const auto place = [&](const QString &what, const QString &name) {
+            const QString path = dir.filePath(name);
+            if (what == "junk") {
+                QFile file(path);
+                return file.open(QIODevice::WriteOnly) && file.write("\x7f" "ELF but nothing else") > 0;
+            }
+            return what.isEmpty() || QFile::copy(what, path);
+        };
+        QVERIFY(place(camera, QFileInfo(CAMERA_PART).fileName()));
+        QVERIFY(place(archive, QFileInfo(ARCHIVE_PART).fileName()));
+        const QByteArray zip = makeZip({{"shop-1/", {}}, {"shop-1/VERSION", "1"}});
+        setAppPartFolder(dir.path());
+        const auto restore = qScopeGuard([] { setAppPartFolder({}); });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^No camera: ."));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^No camera: ."));
+
+        const VelkArchiveCheck check = velkCheckZip(zip);
+        QVERIFY(!check.ok);
+        QVERIFY2(check.problem.startsWith("the archive readers could not be loaded: "), qPrintable(check.problem));
+        QVERIFY(!PhotoCamera::present());
+        PhotoCamera photo;
+        QSignalSpy failed(&photo, &PhotoCamera::failed);
+        photo.start();
+        QVERIFY(!photo.ready());
+        photo.shoot();
+        QTRY_COMPARE(failed.size(), 1);
+
+        // Beside the app library they load.
+        setAppPartFolder({});
+        QVERIFY2(velkCheckZip(zip).ok, qPrintable(velkCheckZip(zip).problem));
     }
 
     void powerShellUnderTheSystemFolder()

@@ -1,11 +1,12 @@
 // The host's Win32 pieces run against Windows' own behaviour (under wine on Linux): the PowerShell
 // command line as Windows splits it, which PowerShell gets started, where libraries are looked for
-// once the host has restricted the search, and whether a GUI program's messages reach the console
-// it was started from. Prints one line per failed check; exits with the number of failures.
+// once the host has restricted the search and which folder a library finds itself in, and whether a
+// GUI program's messages reach the console it was started from. Prints one line per failed check; exits with the number of failures.
 //
 // Expects beside itself: win_helper.exe (a GUI program), probe.dll, data\probe_user.dll; and a
 // console to start from (under wine: a terminal, e.g. through script(1)).
 #include "platform/script_command.h"
+#include "platform/win/module_folder_win.h"
 #include "platform/win/script_launch_win.h"
 #include "win/win_host.h"
 
@@ -139,7 +140,19 @@ void librarySearchIsRestricted(const std::wstring &work)
     check(LoadLibraryW(L"probe.dll") != nullptr, "a library beside the program does not load");
     check(LoadLibraryW(L"dwmapi.dll") != nullptr, "a system library does not load");
     const std::wstring user = selfFolder() + L"\\data\\probe_user.dll";
-    check(LoadLibraryW(user.c_str()) != nullptr, "a library in data\\ does not find its dependency:", user);
+    HMODULE userModule = LoadLibraryW(user.c_str());
+    check(userModule != nullptr, "a library in data\\ does not find its dependency:", user);
+
+    // A library knows its own folder, not the program's: where app.dll looks for its parts.
+    check(moduleFolderOf(reinterpret_cast<const void *>(&selfFolder)) == selfFolder(),
+          "the program's folder is not its own:", moduleFolderOf(reinterpret_cast<const void *>(&selfFolder)));
+    using FolderOf = bool (*)(wchar_t *, int);
+    const auto userFolder = userModule ? reinterpret_cast<FolderOf>(reinterpret_cast<void (*)()>(
+                                             GetProcAddress(userModule, "probeUserFolder")))
+                                       : nullptr;
+    wchar_t found[MAX_PATH] = {};
+    check(userFolder && userFolder(found, MAX_PATH) && selfFolder() + L"\\data" == found,
+          "a library in data\\ does not find its own folder:", found);
 }
 
 // Starts the GUI helper with no standard handles, as Windows starts a GUI program, or with its
