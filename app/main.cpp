@@ -14,7 +14,7 @@ QPointer<ShopApp> s_app;
 
 int start(QQuickView *view, QStringList args)
 {
-    startPreparingToolkit();
+    prepareToolkit();
     s_app = new ShopApp(view, LaunchOptions::parse(args));
     s_app->run();
     return 0;

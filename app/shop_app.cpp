@@ -16,7 +16,6 @@
 #include "widgets/first_frame.h"
 #include "widgets/net_image_factory.h"
 
-#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDir>
@@ -28,7 +27,6 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QUrl>
 #include <cstdio>
 
@@ -76,29 +74,26 @@ bool LaunchOptions::acceptsBaseUrl(const QString &text)
     return url.scheme() == u"http" && (host == u"127.0.0.1" || host == u"::1" || host == u"localhost");
 }
 
-QFuture<void> startPreparingToolkit()
+void prepareToolkit()
 {
-    static QFuture<void> fonts;
-    if (fonts.isValid())
-        return fonts;
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     QCoreApplication::setOrganizationName(QStringLiteral("TALVOR"));
     QCoreApplication::setApplicationName(QStringLiteral("Shop"));
     installHudStyle();
-    // Reading the system's font list takes milliseconds; the window and the app's set-up go on meanwhile.
-    // The icon font is added after the list: an installed copy of the same family would win otherwise,
-    // and that may be a compressed file that is slow to open.
-    fonts = QtConcurrent::run([] {
-        QFontDatabase::families();
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
-    });
+    // The system's fonts are listed before the icon font is added: an installed copy of the same
+    // family would win otherwise, and that may be a compressed file that is slow to open. Both before
+    // the window's first frame, which then takes in the change; after it, every text of the first
+    // screen would be laid out twice.
+    QFontDatabase::families();
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
     QFont::insertSubstitution(QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji"));
     QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans")));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QCoreApplication::installTranslator(new CatalogueTranslator(QCoreApplication::instance()));
-    return fonts;
 }
-
-void prepareToolkit() { startPreparingToolkit().waitForFinished(); }
 
 namespace {
 
@@ -124,7 +119,7 @@ QCoro::Task<> ShopApp::run()
     StartupProbe *probe = m_options.exitWhenReady ? new StartupProbe(m_view) : nullptr;
     if (probe)
         probe->mark("app_start");
-    const QFuture<void> fonts = startPreparingToolkit();
+    prepareToolkit();
     QQmlEngine *engine = m_view->engine();
     engine->addImportPath(QStringLiteral("qrc:/"));
     installNetImageFactory(engine);
@@ -158,9 +153,6 @@ QCoro::Task<> ShopApp::run()
         co_return;
     if (probe)
         probe->mark("restored");
-    co_await fonts;
-    if (!self)
-        co_return;
     hookUpVelk(m_session);
 
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
-#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -59,8 +58,5 @@ private:
     Cart *m_cart = nullptr;
 };
 
-// Makes fonts, style, translator and organisation ready before any QML loads; the fonts are read on
-// a worker, ready when the future is. Once per run: later calls return the same future.
-TALVOR_APP_API QFuture<void> startPreparingToolkit();
-// The same, waiting for the fonts.
+// Makes fonts, style, translator and organisation ready before any QML loads.
 TALVOR_APP_API void prepareToolkit();
