@@ -64,7 +64,8 @@ private slots:
         startApp(window, server);
         QTRY_VERIFY(window.rootObject()->findChild<QQuickItem *>("stores-screen"));
         QVERIFY(!window.rootObject()->findChild<QQuickItem *>("home-shell"));
-        // The window carries our icon, drawn from its picture.
+        // The window carries our icon, drawn from its picture once the first screen is on show.
+        QTRY_VERIFY(!window.icon().isNull());
         const QImage icon = window.icon().pixmap(64, 64).toImage();
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.pixelColor(32, 20), QColor(0xF4, 0x72, 0xB6));
