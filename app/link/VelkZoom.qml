@@ -101,21 +101,25 @@ Item {
         Accessible.description: zoomState.levelText
         Accessible.onPressAction: zoomState.reset()
         onClicked: zoomState.reset()
-        contentItem: Row {
-            spacing: 6
-            Icon {
-                name: "zoom_out_map"
-                size: 18
-                color: "white"
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                text: badge.text
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 13
-                font.weight: 600
-                anchors.verticalCenter: parent.verticalCenter
+        // Made when first shown: its fonts (and the arrow's fallback font) are not needed before.
+        contentItem: Loader {
+            active: badge.visible
+            sourceComponent: Row {
+                spacing: 6
+                Icon {
+                    name: "zoom_out_map"
+                    size: 18
+                    color: "white"
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: badge.text
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 13
+                    font.weight: 600
+                    anchors.verticalCenter: parent.verticalCenter
+                }
             }
         }
         background: Rectangle {

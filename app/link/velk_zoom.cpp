@@ -83,9 +83,6 @@ void VelkZoomState::watchWindow(QQuickWindow *window)
 
 QString VelkZoomState::badgeText() const
 {
-    // Nothing to lay out while hidden: the arrow comes from a fallback font, loaded only when shown.
-    if (!badgeShown())
-        return {};
     return levelText() + QStringLiteral("  →  100%");
 }
 

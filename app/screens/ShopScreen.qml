@@ -66,14 +66,18 @@ Item {
                     running: parent.visible && home.error === ""
                     visible: running
                 }
-                LoadError {
+                // Made on a failure only.
+                Loader {
                     id: failure
                     objectName: "shop-error"
                     anchors.centerIn: parent
                     width: parent.width - 80
-                    visible: home.error !== ""
-                    text: home.error
-                    onRetry: home.load()
+                    active: home.error !== ""
+                    visible: active
+                    sourceComponent: LoadError {
+                        text: home.error
+                        onRetry: home.load()
+                    }
                 }
             }
 
@@ -230,29 +234,32 @@ Item {
     }
 
     // Pull-to-refresh: the arrow turns as the page is pulled; a reload in progress shows the spinner.
-    Rectangle {
+    // Made while pulled or reloading only.
+    Loader {
         anchors.horizontalCenter: parent.horizontalCenter
         y: Math.min(24, -page.verticalOvershoot / 2)
-        width: 36
-        height: 36
-        radius: 18
-        visible: page.verticalOvershoot < -8 || (home.loading && home.hasData)
-        color: HudTheme.surfaceHighest
-        border.color: HudTheme.alpha(HudTheme.accent, 0.5)
-        Icon {
-            anchors.centerIn: parent
-            visible: !(home.loading && home.hasData)
-            name: "refresh"
-            size: 20
-            color: page.pulled ? HudTheme.accent : HudTheme.muted
-            rotation: -page.verticalOvershoot * 3
-        }
-        BusyIndicator {
-            anchors.centerIn: parent
-            width: 24
-            height: 24
-            running: home.loading && home.hasData
-            visible: running
+        active: page.verticalOvershoot < -8 || (home.loading && home.hasData)
+        sourceComponent: Rectangle {
+            width: 36
+            height: 36
+            radius: 18
+            color: HudTheme.surfaceHighest
+            border.color: HudTheme.alpha(HudTheme.accent, 0.5)
+            Icon {
+                anchors.centerIn: parent
+                visible: !(home.loading && home.hasData)
+                name: "refresh"
+                size: 20
+                color: page.pulled ? HudTheme.accent : HudTheme.muted
+                rotation: -page.verticalOvershoot * 3
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                running: home.loading && home.hasData
+                visible: running
+            }
         }
     }
 }

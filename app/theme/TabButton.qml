@@ -31,22 +31,25 @@ T.TabButton {
                 name: control.iconName
                 color: control.checked ? HudTheme.accent : HudTheme.muted
             }
-            Rectangle {
-                visible: control.badge > 0
+            // Made only with a count to show: its text would cost a font of its own at start-up.
+            Loader {
+                active: control.badge > 0
                 x: parent.width / 2 + 6
                 y: -2
-                height: 16
-                width: Math.max(16, badgeText.implicitWidth + 8)
-                radius: 8
-                color: HudTheme.accent
-                Text {
-                    id: badgeText
-                    anchors.centerIn: parent
-                    text: control.badge
-                    textFormat: Text.PlainText
-                    color: HudTheme.onAccent
-                    font.pixelSize: 10
-                    font.weight: 800
+                sourceComponent: Rectangle {
+                    height: 16
+                    width: Math.max(16, badgeText.implicitWidth + 8)
+                    radius: 8
+                    color: HudTheme.accent
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: control.badge
+                        textFormat: Text.PlainText
+                        color: HudTheme.onAccent
+                        font.pixelSize: 10
+                        font.weight: 800
+                    }
                 }
             }
         }

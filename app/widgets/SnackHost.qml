@@ -55,39 +55,43 @@ Item {
         Accessible.role: Accessible.AlertMessage
         Accessible.name: host.text
 
-        Row {
+        // Made with the first notice: a run without one never lays out its texts.
+        Loader {
             id: row
             anchors.centerIn: parent
-            spacing: 12
-            Label {
-                width: Math.min(implicitWidth, host.widest - 56 - (action.visible ? action.width : 0)
-                                                - (dismiss.visible ? dismiss.width : 0))
-                anchors.verticalCenter: parent.verticalCenter
-                text: host.text
-                color: HudTheme.onSnack
-                wrapMode: Text.Wrap
-            }
-            Button {
-                id: action
-                objectName: "snack-action"
-                visible: host.actionLabel !== ""
-                kind: "text"
-                text: host.actionLabel
-                anchors.verticalCenter: parent.verticalCenter
-                onClicked: {
-                    host.close()
-                    Notices.actionTriggered(host.actionId)
+            active: host.open || item !== null
+            sourceComponent: Row {
+                spacing: 12
+                Label {
+                    width: Math.min(implicitWidth, host.widest - 56 - (action.visible ? action.width : 0)
+                                                    - (dismiss.visible ? dismiss.width : 0))
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: host.text
+                    color: HudTheme.onSnack
+                    wrapMode: Text.Wrap
                 }
-            }
-            ToolButton {
-                id: dismiss
-                objectName: "snack-close"
-                visible: host.persistent
-                anchors.verticalCenter: parent.verticalCenter
-                iconName: "close"
-                iconColor: HudTheme.onSnack
-                text: qsTr("Close")
-                onClicked: host.close()
+                Button {
+                    id: action
+                    objectName: "snack-action"
+                    visible: host.actionLabel !== ""
+                    kind: "text"
+                    text: host.actionLabel
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: {
+                        host.close()
+                        Notices.actionTriggered(host.actionId)
+                    }
+                }
+                ToolButton {
+                    id: dismiss
+                    objectName: "snack-close"
+                    visible: host.persistent
+                    anchors.verticalCenter: parent.verticalCenter
+                    iconName: "close"
+                    iconColor: HudTheme.onSnack
+                    text: qsTr("Close")
+                    onClicked: host.close()
+                }
             }
         }
     }
