@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QResource>
 #include <QUrl>
 #include <cstdio>
 
@@ -88,7 +89,10 @@ void prepareToolkit()
     // the window's first frame, which then takes in the change; after it, every text of the first
     // screen would be laid out twice.
     QFontDatabase::families();
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    // Read in place from the library (stored uncompressed): no copy of it is made.
+    const QResource icons(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    QFontDatabase::addApplicationFontFromData(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(icons.data()), qsizetype(icons.size())));
     QFont::insertSubstitution(QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji"));
     QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans")));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
