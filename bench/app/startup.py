@@ -100,7 +100,9 @@ class Run:
                 return float(word.split("=", 1)[1])
         raise RuntimeError(f"no {name} in: {self.out!r}")
 
-    def since_start_ms(self, name):
+    def since_start_ms(self, name, optional=False):
+        if optional and f"{name}=" not in self.out:
+            return float("nan")  # a build from before that step was marked
         return (self.field(name) - self.started_ns) / 1e6
 
 
@@ -169,9 +171,9 @@ def main():
             figures["empty_rss"].append(e.field("rss_mib"))
             figures["empty_cpu"].append(e.cpu_s * 1000)
             a = Run(app_argv, env)
-            figures["app_start"].append(a.since_start_ms("app_start_ns"))
-            figures["app_restored"].append(a.since_start_ms("restored_ns"))
-            figures["app_root_built"].append(a.since_start_ms("root_built_ns"))
+            figures["app_start"].append(a.since_start_ms("app_start_ns", True))
+            figures["app_restored"].append(a.since_start_ms("restored_ns", True))
+            figures["app_root_built"].append(a.since_start_ms("root_built_ns", True))
             figures["app_window_frame"].append(a.since_start_ms("window_frame_ns"))
             figures["app_frame"].append(a.since_start_ms("app_frame_ns"))
             figures["app_ready"].append(a.since_start_ms("ready_ns"))
