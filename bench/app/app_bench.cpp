@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -33,17 +34,27 @@ QElapsedTimer g_clock; // started first thing in main()
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
+// CPU time used so far by the process or the calling thread.
+qint64 cpuNs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // Frames as the window presents them; the counters are written on the render thread.
 struct FrameClock
 {
     std::atomic<int> swaps{0};
     std::atomic<qint64> lastSwapNs{0};
+    std::atomic<qint64> renderCpuNs{0}; // the render thread's CPU time at the last swap
     explicit FrameClock(QQuickWindow *window)
     {
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
             [this] {
                 lastSwapNs = g_clock.nsecsElapsed();
+                renderCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID);
                 ++swaps;
             },
             Qt::DirectConnection);
@@ -113,8 +124,10 @@ QString layoutOf(QQuickItem *grid)
     return numbers.join(u',');
 }
 
-// Scrolls `grid` from top to end, `step` px per frame, and prints the frame intervals. `nextPage`
-// waits for more rows when the grid's end is reached before `total` (none for a full model).
+// Scrolls `grid` from top to end, `step` px per frame, and prints the frame intervals, and the CPU time
+// per frame: of the whole process (with the rasteriser's threads), of the GUI thread and of the render
+// thread. The CPU figures move less with the machine's load than the frame times do. `nextPage` waits
+// for more rows when the grid's end is reached before `total` (none for a full model).
 int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, int total, double step)
 {
     QTest::qWait(300);
@@ -128,6 +141,9 @@ int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, in
     qint64 previousSwap = -1;
     QElapsedTimer wall;
     wall.start();
+    const qint64 processCpu = cpuNs(CLOCK_PROCESS_CPUTIME_ID), guiCpu = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+    const qint64 renderCpu = frames.renderCpuNs;
+    const int firstSwap = frames.swaps;
     while (true) {
         const double y = grid->property("contentY").toDouble();
         if (y >= end() - 0.5) {
@@ -150,6 +166,10 @@ int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, in
             intervals.append(ms(swap - previousSwap));
         previousSwap = swap;
     }
+    const double perFrame = 1.0 / std::max(1, frames.swaps - firstSwap);
+    const double cpu = ms(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - processCpu) * perFrame;
+    const double gui = ms(cpuNs(CLOCK_THREAD_CPUTIME_ID) - guiCpu) * perFrame;
+    const double render = ms(frames.renderCpuNs - renderCpu) * perFrame;
     std::sort(intervals.begin(), intervals.end());
     const double worst = intervals.isEmpty() ? 0 : intervals.last();
     const double median = intervals.isEmpty() ? 0 : intervals.at(intervals.size() / 2);
@@ -157,9 +177,10 @@ int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, in
     const auto over16 = std::count_if(intervals.begin(), intervals.end(), [](double v) { return v > 16.0; });
     const ProcessMemory memory = processMemory();
     std::printf("mode=%s products=%d step_px=%.0f layout=%s frames=%lld median_ms=%.2f p99_ms=%.2f "
-                "worst_ms=%.2f over_16ms=%lld page_waits=%d wall_s=%.1f rss_mib=%.1f peak_mib=%.1f\n",
+                "worst_ms=%.2f over_16ms=%lld page_waits=%d wall_s=%.1f cpu_ms=%.2f gui_cpu_ms=%.2f render_cpu_ms=%.2f "
+                "rss_mib=%.1f peak_mib=%.1f\n",
                 name, count(), step, qPrintable(layout), qlonglong(intervals.size()), median, p99, worst,
-                qlonglong(over16), waits, wall.elapsed() / 1000.0, memory.rssMiB, memory.peakMiB);
+                qlonglong(over16), waits, wall.elapsed() / 1000.0, cpu, gui, render, memory.rssMiB, memory.peakMiB);
     return 0;
 }
 
