@@ -5,7 +5,7 @@
 #include "link/velk_zoom.h"
 
 #include <QImage>
-#include <QPainter>
+#include <QSGGeometry>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -60,32 +60,8 @@ private slots:
         QCOMPARE(hudPanel(p.accent, p.surface, false, 0.9).shadows.size(), 1);
     }
 
-    void unchangedThemeDoesNotRenderAgain()
-    {
-        QQuickWindow window;
-        window.resize(400, 300);
-        auto *first = new HudBackground(window.contentItem());
-        first->setSize(QSizeF(400, 300));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(HudBackground::renderCount() >= 1);
-        const int rendered = HudBackground::renderCount();
-
-        // The same screen built again, and the same inputs set again: no new rendering.
-        delete first;
-        auto *second = new HudBackground(window.contentItem());
-        second->setSize(QSizeF(400, 300));
-        second->setAccent(QColor(0xFFF472B6u));
-        second->setDark(true);
-        QTest::qWait(100);
-        QCOMPARE(HudBackground::renderCount(), rendered);
-
-        second->setAccent(QColor(0xFF00FF00u));
-        QTRY_COMPARE(HudBackground::renderCount(), rendered + 1);
-    }
-
-    // Magnified, the background and panels are drawn at the zoom's step instead of being blown up
-    // from 100%, within the texture caps.
+    // Magnified, panels are painted at the zoom's step instead of being blown up from 100%, within the
+    // texture caps.
     void paintedItemsFollowTheZoom_data()
     {
         QTest::addColumn<QSizeF>("size");
@@ -106,9 +82,7 @@ private slots:
         QFETCH(QSize, texture);
         QQuickWindow window;
         window.resize(400, 300);
-        auto *background = new HudBackground(window.contentItem());
         auto *panel = new HudPanelPainter(window.contentItem());
-        background->setSize(size);
         panel->setSize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -116,15 +90,10 @@ private slots:
         VelkZoomState zoom;
         zoom.setArea(window.contentItem());
         zoom.setMaxScale(4);
-        const int rendered = HudBackground::renderCount();
         zoom.zoomBy(scale, {0, 0});
-        QTRY_COMPARE(background->textureSize(), texture);
         QTRY_COMPARE(panel->textureSize(), texture);
-        if (texture.isValid() && texture != size.toSize()) // rendered again, at the texture's size
-            QTRY_VERIFY(HudBackground::renderCount() > rendered);
 
         zoom.reset();
-        QTRY_COMPARE(background->textureSize(), QSize());
         QTRY_COMPARE(panel->textureSize(), QSize());
     }
 
@@ -144,13 +113,24 @@ private slots:
         QTRY_COMPARE(zoom->detail(), 1.0);
     }
 
+    // The background as this renderer draws it (the software one: a stretched picture of the glows and
+    // the lines as rectangles).
+    static QImage grabBackground(QQuickWindow &window, HudBackground *background)
+    {
+        window.resize(background->size().toSize());
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return {};
+        return window.grabWindow();
+    }
+
     void gridIsFaintAndGlowsLightTheCorners()
     {
-        QImage image(360, 360, QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&image);
-        const HudPalette dark = buildHudTheme(true);
-        HudBackground::render(&p, image.size(), dark.accent, dark.second, dark.background, true);
-        p.end();
+        QQuickWindow window;
+        auto *background = new HudBackground(window.contentItem());
+        background->setSize(QSizeF(360, 360));
+        const QImage image = grabBackground(window, background);
+        QVERIFY(!image.isNull());
         const QColor onLine = image.pixelColor(36, 200);
         const QColor offLine = image.pixelColor(50, 200);
         QVERIFY(onLine.lightness() > offLine.lightness());
@@ -158,6 +138,106 @@ private slots:
         const QColor topLeft = image.pixelColor(20, 10);
         const QColor middle = image.pixelColor(200, 190);
         QVERIFY(topLeft.red() > middle.red()); // pink glow
+
+        // The theme's colours are followed.
+        background->setAccent(QColor(0xFF00FF00u));
+        QTRY_VERIFY(window.grabWindow().pixelColor(20, 10).green() > image.pixelColor(20, 10).green() + 10);
+    }
+
+    // Magnified (as the zoom layer does, by a scale on the content), the lines are drawn at that scale,
+    // still sharp: no picture of the window blown up.
+    void gridStaysSharpWhenMagnified()
+    {
+        QQuickWindow window;
+        auto *background = new HudBackground(window.contentItem());
+        background->setSize(QSizeF(400, 300));
+        QVERIFY(!grabBackground(window, background).isNull());
+        background->setTransformOrigin(QQuickItem::TopLeft);
+        background->setScale(2.5);
+        const QImage image = window.grabWindow();
+        // The line at x = 36 spans 90 to 92.5 on screen; 2 or 3 pixels, each as bright as the others.
+        const int y = 200;
+        const QColor off = image.pixelColor(80, y);
+        QList<int> lit;
+        for (int x = 84; x < 100; ++x)
+            if (image.pixelColor(x, y).lightness() > off.lightness())
+                lit.append(x);
+        QVERIFY2(lit.size() >= 2 && lit.size() <= 3, qPrintable(QStringLiteral("%1 pixels lit").arg(lit.size())));
+        QCOMPARE(lit.last() - lit.first() + 1, lit.size());
+        QCOMPARE(image.pixelColor(lit.first() - 1, y), image.pixelColor(lit.first() - 2, y));
+    }
+
+    // The mesh the hardware renderers draw: it covers the area with opaque points carrying the
+    // backdrop's colours, and the lines are one unit wide at every grid step.
+    void meshCoversTheAreaWithTheBackdropsColours()
+    {
+        const QSizeF size(1000, 700);
+        const HudPalette dark = buildHudTheme(true);
+        const HudBackdrop backdrop(size, dark.accent, dark.second, dark.background, true);
+        QSGGeometry mesh(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
+        hudBackdropMesh(backdrop, &mesh);
+        QCOMPARE(mesh.drawingMode(), QSGGeometry::DrawTriangles);
+        QVERIFY(mesh.indexCount() % 3 == 0);
+        const QSGGeometry::ColoredPoint2D *points = mesh.vertexDataAsColoredPoint2D();
+        const quint16 *indices = mesh.indexDataAsUShort();
+        qreal area = 0;
+        for (int i = 0; i < mesh.indexCount(); i += 3) {
+            const auto &a = points[indices[i]], &b = points[indices[i + 1]], &c = points[indices[i + 2]];
+            area += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+        }
+        QCOMPARE(area, size.width() * size.height()); // no gaps, no overlaps
+        float left = 0, top = 0, right = 0, bottom = 0;
+        for (int i = 0; i < mesh.vertexCount(); ++i) {
+            const auto &p = points[i];
+            QCOMPARE(p.a, uchar(255));
+            QCOMPARE(qRgb(p.r, p.g, p.b), backdrop.at(QPointF(p.x, p.y)));
+            left = std::min(left, p.x), top = std::min(top, p.y);
+            right = std::max(right, p.x), bottom = std::max(bottom, p.y);
+        }
+        QCOMPARE(QRectF(QPointF(left, top), QPointF(right, bottom)), QRectF(QPointF(0, 0), size));
+
+        QSGGeometry lines(QSGGeometry::defaultAttributes_Point2D(), 0, 0, QSGGeometry::UnsignedShortType);
+        hudGridLines(backdrop, &lines);
+        const HudGeometry &g = backdrop.geometry();
+        QCOMPARE(lines.vertexCount(), int(g.verticalXs.size() + g.horizontalYs.size()) * 4);
+        const QSGGeometry::Point2D *corner = lines.vertexDataAsPoint2D();
+        for (qsizetype i = 0; i < g.verticalXs.size(); ++i, corner += 4) {
+            QCOMPARE(corner[0].x, float(g.verticalXs[i]));
+            QCOMPARE(corner[3].x - corner[0].x, 1.0f);
+            QCOMPARE(corner[3].y - corner[0].y, float(size.height()));
+        }
+        QCOMPARE(corner[3].y - corner[0].y, 1.0f); // then the horizontal ones
+        QVERIFY(backdrop.line().alphaF() < 0.05);
+    }
+
+    // Between the mesh's points the colours are interpolated: they stay close to the exact ones, even
+    // around a glow's centre.
+    void meshInterpolatesTheGlowsClosely()
+    {
+        const QSizeF size(1280, 720);
+        const HudPalette dark = buildHudTheme(true);
+        const HudBackdrop backdrop(size, dark.accent, dark.second, dark.background, true);
+        const qreal step = kHudMeshStep;
+        int worst = 0;
+        for (qreal y = 0.5; y < size.height() - step; y += 5) {
+            for (qreal x = 0.5; x < size.width() - step; x += 5) {
+                // Within the cell's two triangles, split from its top right to its bottom left corner.
+                const qreal x0 = std::floor(x / step) * step, y0 = std::floor(y / step) * step;
+                const qreal fx = (x - x0) / step, fy = (y - y0) / step;
+                const QRgb c00 = backdrop.at({x0, y0}), c10 = backdrop.at({x0 + step, y0});
+                const QRgb c01 = backdrop.at({x0, y0 + step}), c11 = backdrop.at({x0 + step, y0 + step});
+                const QRgb exact = backdrop.at({x, y});
+                for (int shift : {16, 8, 0}) {
+                    const auto channel = [shift](QRgb c) { return int(c >> shift) & 0xFF; };
+                    const qreal v = fx + fy <= 1
+                                        ? channel(c00) + fx * (channel(c10) - channel(c00)) + fy * (channel(c01) - channel(c00))
+                                        : channel(c11) + (1 - fx) * (channel(c01) - channel(c11))
+                                              + (1 - fy) * (channel(c10) - channel(c11));
+                    worst = std::max(worst, int(std::lround(std::abs(v - channel(exact)))));
+                }
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1 levels off").arg(worst)));
     }
 };
 
