@@ -65,7 +65,7 @@ class HudBackground : public QQuickItem
 
 public:
     // The stretched picture of the software renderer has a point every this many units.
-    static constexpr int kPictureStep = 8;
+    static constexpr int kPictureStep = 16;
 
     explicit HudBackground(QQuickItem *parent = nullptr);
 
