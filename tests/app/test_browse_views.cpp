@@ -8,6 +8,7 @@
 #include "shop_app.h"
 #include "test_env.h"
 #include "widgets/net_image_factory.h"
+#include "widgets/net_picture.h"
 
 #include "await_task.h"
 #include <QBuffer>
@@ -258,27 +259,48 @@ private slots:
         host.close();
         QVERIFY(ui.show(QUrl::fromLocalFile(host.fileName()), {}, {1280, 128}));
         QQuickItem *picture = ui.item("picture");
-        // The image on show: its implicit width is the width it was decoded at.
-        const auto shown = [picture]() -> QQuickItem * {
-            for (QQuickItem *child : picture->childItems())
-                if (child->inherits("QQuickImage") && child->isVisible())
-                    return child;
-            return nullptr;
-        };
-        QTRY_VERIFY(shown());
-        QCOMPARE(qRound(shown()->implicitWidth()), std::min(natural, 1280));
+        const auto decodedWidth = [picture] { return picture->property("decodedWidth").toInt(); };
+        // The zoom of the row before settles back to 100% first.
+        QTRY_COMPARE(decodedWidth(), std::min(natural, 1280));
 
         ui.view.rootObject()->findChild<VelkZoomState *>()->zoomBy(scale, {0, 0});
         QElapsedTimer waited;
         waited.start();
-        while (qRound(shown()->implicitWidth()) != decoded && waited.elapsed() < 5000) {
-            QVERIFY(shown()); // never blank while it sharpens
+        while (decodedWidth() != decoded && waited.elapsed() < 5000) {
+            QVERIFY(picture->property("shown").toBool()); // never blank while it sharpens
             QTest::qWait(2);
         }
-        QCOMPARE(qRound(shown()->implicitWidth()), decoded);
-        // Whatever size it was decoded at, it covers the box.
-        QCOMPARE(qRound(shown()->width()), 1280);
-        QCOMPARE(qRound(shown()->height()), 128);
+        QCOMPARE(decodedWidth(), decoded);
+    }
+
+    // Covering, the picture fills the box and its middle shows; fitted, all of it shows, centred.
+    void picturePlacement_data()
+    {
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<QSizeF>("picture");
+        QTest::addColumn<bool>("contain");
+        QTest::addColumn<QRectF>("target");
+        QTest::addColumn<QRectF>("source");
+        QTest::newRow("square picture, wide box, cover")
+            << QSizeF(200, 100) << QSizeF(400, 400) << false << QRectF(0, 0, 200, 100) << QRectF(0, 100, 400, 200);
+        QTest::newRow("tall picture, wide box, cover")
+            << QSizeF(200, 100) << QSizeF(100, 400) << false << QRectF(0, 0, 200, 100) << QRectF(0, 175, 100, 50);
+        QTest::newRow("square picture, wide box, contain")
+            << QSizeF(200, 100) << QSizeF(400, 400) << true << QRectF(50, 0, 100, 100) << QRectF(0, 0, 400, 400);
+        QTest::newRow("small picture, big box, contain: enlarged to fit")
+            << QSizeF(400, 300) << QSizeF(100, 100) << true << QRectF(50, 0, 300, 300) << QRectF(0, 0, 100, 100);
+        QTest::newRow("no picture") << QSizeF(200, 100) << QSizeF() << false << QRectF() << QRectF();
+    }
+    void picturePlacement()
+    {
+        QFETCH(QSizeF, box);
+        QFETCH(QSizeF, picture);
+        QFETCH(bool, contain);
+        QFETCH(QRectF, target);
+        QFETCH(QRectF, source);
+        const auto [placedTarget, placedSource] = NetPicture::placement(box, picture, contain);
+        QCOMPARE(placedTarget, target);
+        QCOMPARE(placedSource, source);
     }
 
     // Qt's picture loader asks for pipelining; Qt 6.4 then left pictures unread for seconds or gave a card
