@@ -47,6 +47,7 @@ GridView {
             width: grid.tileWidth
             height: 270
             product: cell.modelData
+            outlineLayer: grid.contentItem
             onTapped: product => grid.opened(product)
             // Tabbing through the cards keeps the focused one in view.
             onActiveFocusChanged: {

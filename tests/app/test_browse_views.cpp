@@ -1,6 +1,7 @@
 #include "api/api.h"
 #include "data/cart.h"
 #include "data/session.h"
+#include "i18n/i18n.h"
 #include "link/velk_zoom.h"
 #include "shop_world.h"
 #include "platform/preferences.h"
@@ -12,6 +13,7 @@
 
 #include "await_task.h"
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -219,6 +221,17 @@ private slots:
         QCOMPARE(findItem(card, "stock-badge")->property("text").toString(), "Only 2 left");
         QVERIFY(!findItem(ui.item("product-2"), "stock-badge")->isVisible());
         QVERIFY(!findItem(ui.item("product-3"), "mrp")->isVisible());
+        // A screen reader hears the name and the price.
+        QString accessibleName;
+        for (QObject *attached : card->children())
+            if (attached->inherits("QQuickAccessibleAttached"))
+                accessibleName = attached->property("name").toString();
+        QCOMPARE(accessibleName, "Item 1, ₹90");
+        // The server's badge label and "off" follow a language switch.
+        setLang("hi");
+        const auto restore = qScopeGuard([] { setLang("en"); });
+        QCOMPARE(findItem(card, "stock-badge")->property("text").toString(), "सिर्फ़ 2 बचे हैं");
+        QCOMPARE(findItem(card, "discount")->property("text").toString(), "10% छूट");
 
         // The picture comes from the server; an empty one asks for nothing, a failed one shows the bag.
         QTRY_VERIFY(!findItem(card, "net-image-placeholder")->isVisible());

@@ -1,4 +1,5 @@
 #include "hud_background.h"
+#include "hud_card_frame.h"
 #include "hud_panel.h"
 #include "hud_theme.h"
 #include "hud_zoom.h"
@@ -238,6 +239,68 @@ private slots:
             }
         }
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1 levels off").arg(worst)));
+    }
+
+    // A card's fill ends where its outline's inner edge begins, in the same colour, so the two meet
+    // without a gap or an overlap; the fill is opaque in every state and the outline fades out just
+    // past the card's edge.
+    void cardFillMeetsItsOutline_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<qreal>("fringe");
+        QTest::newRow("card") << QSizeF(206, 270) << 16.0 << false << false << 1.0;
+        QTest::newRow("pressed") << QSizeF(206, 270) << 16.0 << true << false << 1.0;
+        QTest::newRow("focused: a border of 2") << QSizeF(206, 270) << 16.0 << false << true << 1.0;
+        QTest::newRow("zoomed: a third of a unit") << QSizeF(206, 270) << 16.0 << false << false << 1 / 3.0;
+        QTest::newRow("radius past half the height") << QSizeF(100, 20) << 16.0 << false << false << 1.0;
+    }
+    void cardFillMeetsItsOutline()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(qreal, radius);
+        QFETCH(bool, down);
+        QFETCH(bool, focused);
+        QFETCH(qreal, fringe);
+        const HudCardLook look = hudCardLook(down, false, focused);
+        QSGGeometry fill(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
+        QSGGeometry outline(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
+        HudCardFrame::fillGeometry(&fill, size, radius, fringe, look);
+        HudCardFrame::outlineGeometry(&outline, size, radius, fringe, look);
+        const auto *f = fill.vertexDataAsColoredPoint2D(), *o = outline.vertexDataAsColoredPoint2D();
+
+        // The fill: a fan from the middle to its rim.
+        const int n = fill.vertexCount() - 1;
+        QCOMPARE(outline.vertexCount() % n, 0);
+        const int rings = outline.vertexCount() / n;
+        const int inner = (rings - 1) * n;
+        qreal area = 0;
+        for (int i = 0; i < n; ++i) {
+            QCOMPARE(f[1 + i].a, uchar(255));
+            QCOMPARE(QPointF(f[1 + i].x, f[1 + i].y), QPointF(o[inner + i].x, o[inner + i].y));
+            QCOMPARE(qRgba(f[1 + i].r, f[1 + i].g, f[1 + i].b, f[1 + i].a),
+                     qRgba(o[inner + i].r, o[inner + i].g, o[inner + i].b, o[inner + i].a));
+            const auto &a = f[1 + i], &b = f[1 + (i + 1) % n];
+            area += (a.x * b.y - b.x * a.y) / 2;
+        }
+        // ...covering the card but for the border and half the fringe around its rounded corners.
+        const qreal inset = look.borderWidth + fringe / 2;
+        const qreal r = std::min({radius, size.width() / 2, size.height() / 2}) - inset;
+        const qreal expected = (size.width() - 2 * inset) * (size.height() - 2 * inset) - (4 - M_PI) * r * r;
+        QVERIFY2(std::abs(area - expected) < 0.003 * expected, qPrintable(QStringLiteral("%1, not %2").arg(area).arg(expected)));
+
+        // The outline's outer ring: clear, half a fringe outside the card.
+        float left = 0, right = 0;
+        for (int i = 0; i < n; ++i) {
+            QCOMPARE(o[i].a, uchar(0));
+            left = std::min(left, o[i].x);
+            right = std::max(right, o[i].x);
+        }
+        QCOMPARE(left, float(-fringe / 2));
+        QCOMPARE(right, float(size.width() + fringe / 2));
+        QCOMPARE(outline.indexCount(), n * 6 * (rings - 1));
     }
 };
 
