@@ -18,13 +18,18 @@ namespace {
 
 constexpr qreal kGrid = 36;
 
-// Points at `step` from 0, and the far edge.
-QList<qreal> stops(qreal length, qreal step)
+// Points at `step` from 0, the far edge and the `extra` ones inside, in order.
+QList<qreal> stops(qreal length, qreal step, std::initializer_list<qreal> extra)
 {
     QList<qreal> at;
     for (qreal v = 0; v < length; v += step)
         at.append(v);
     at.append(length);
+    for (qreal v : extra)
+        if (v > 0 && v < length)
+            at.append(v);
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
     return at;
 }
 
@@ -88,7 +93,9 @@ void hudBackdropMesh(const HudBackdrop &backdrop, QSGGeometry *geometry)
     qreal step = kHudMeshStep;
     while ((size.width() / step + 2) * (size.height() / step + 2) > std::numeric_limits<quint16>::max())
         step *= 2;
-    const QList<qreal> xs = stops(size.width(), step), ys = stops(size.height(), step);
+    const HudGeometry &g = backdrop.geometry();
+    const QList<qreal> xs = stops(size.width(), step, {g.firstCentre.x(), g.secondCentre.x()});
+    const QList<qreal> ys = stops(size.height(), step, {g.firstCentre.y(), g.secondCentre.y()});
     const int columns = int(xs.size()), rows = int(ys.size());
     geometry->setDrawingMode(QSGGeometry::DrawTriangles);
     geometry->allocate(columns * rows, (columns - 1) * (rows - 1) * 6);

@@ -41,10 +41,11 @@ private:
     QColor m_top, m_bottom, m_firstGlow, m_secondGlow, m_line;
 };
 
-// The backdrop as an indexed triangle mesh of coloured points for the scene graph, kHudMeshStep apart
-// and on the area's edges. The gradient and glows are smooth, so the colours interpolated between
-// the points stay within a level or so of the exact ones.
-constexpr int kHudMeshStep = 36;
+// The backdrop as an indexed triangle mesh of coloured points for the scene graph: kHudMeshStep apart,
+// on the area's edges and on lines through the glows' centres (where the colours bend most). The
+// gradient and glows are smooth, so the colours interpolated between the points stay within about two
+// levels of the exact ones. Few points keep the rasteriser's work per frame small.
+constexpr int kHudMeshStep = 96;
 void hudBackdropMesh(const HudBackdrop &backdrop, QSGGeometry *geometry);
 // The grid lines as quads one unit wide, over the whole area.
 void hudGridLines(const HudBackdrop &backdrop, QSGGeometry *geometry);

@@ -15,19 +15,19 @@
 
 namespace {
 
-// The rounded rectangle `inset` inside `size`, kArcSteps + 1 points per corner, clockwise from the
+// The rounded rectangle `inset` inside `size`, `steps` + 1 points per corner, clockwise from the
 // top-left corner's left end. Every inset has its points at the same angles, so loops pair up.
-QList<QPointF> loop(const QSizeF &size, qreal radius, qreal inset)
+QList<QPointF> loop(const QSizeF &size, qreal radius, qreal inset, int steps)
 {
     const qreal corner = std::max(radius, inset);
     const qreal r = corner - inset;
     const qreal w = size.width(), h = size.height();
     const QPointF centres[4] = {{corner, corner}, {w - corner, corner}, {w - corner, h - corner}, {corner, h - corner}};
     QList<QPointF> points;
-    points.reserve(4 * (HudCardFrame::kArcSteps + 1));
+    points.reserve(4 * (steps + 1));
     for (int k = 0; k < 4; ++k) {
-        for (int i = 0; i <= HudCardFrame::kArcSteps; ++i) {
-            const qreal angle = M_PI * (1 + k / 2.0 + i / (2.0 * HudCardFrame::kArcSteps));
+        for (int i = 0; i <= steps; ++i) {
+            const qreal angle = M_PI * (1 + k / 2.0 + i / (2.0 * steps));
             points.append(centres[k] + QPointF(r * std::cos(angle), r * std::sin(angle)));
         }
     }
@@ -96,6 +96,16 @@ private:
 
 } // namespace
 
+int HudCardFrame::arcSteps(qreal radius, qreal fringe)
+{
+    const qreal pixels = radius / std::max<qreal>(fringe, 1e-3);
+    if (pixels <= 0.25)
+        return 1;
+    // A chord of angle a strays r (1 - cos(a / 2)) from the arc.
+    const qreal angle = 2 * std::acos(1 - 0.25 / pixels);
+    return std::clamp(int(std::ceil(M_PI / 2 / angle)), 1, 16);
+}
+
 HudCardLook hudCardLook(bool down, bool hovered, bool focused)
 {
     static const HudPalette palette = buildHudTheme(true);
@@ -116,7 +126,7 @@ void HudCardFrame::fillGeometry(QSGGeometry *geometry, const QSizeF &size, qreal
     }
     radius = fitRadius(size, radius);
     // Up to the outline's inner edge: a fan from the middle.
-    const QList<QPointF> edge = loop(size, radius, look.borderWidth + fringe / 2);
+    const QList<QPointF> edge = loop(size, radius, look.borderWidth + fringe / 2, arcSteps(radius, fringe));
     const int n = int(edge.size());
     geometry->setDrawingMode(QSGGeometry::DrawTriangles);
     geometry->allocate(n + 1, n * 3);
@@ -142,20 +152,23 @@ void HudCardFrame::outlineGeometry(QSGGeometry *geometry, const QSizeF &size, qr
         return;
     }
     radius = fitRadius(size, radius);
-    // From outside the edge (clear) in to the fill: the edge's fringe, the border, the border's inner fringe.
+    // From outside the edge (clear) in to the fill: the edge's fringe, the border, the border's inner
+    // fringe. A border one pixel wide is all fringes: no band of its own.
     const qreal border = std::max(look.borderWidth, fringe);
-    const struct
+    struct Ring
     {
         qreal inset;
         QColor colour;
-    } rings[] = {{-fringe / 2, Qt::transparent},
-                 {fringe / 2, look.border},
-                 {border - fringe / 2, look.border},
-                 {border + fringe / 2, look.fill}};
+    };
+    QList<Ring> rings{{-fringe / 2, Qt::transparent}, {fringe / 2, look.border}};
+    if (border - fringe / 2 > fringe / 2 + 1e-6)
+        rings.append({border - fringe / 2, look.border});
+    rings.append({border + fringe / 2, look.fill});
+    const int steps = arcSteps(radius, fringe);
     QList<QList<QPointF>> loops;
-    for (const auto &ring : rings)
-        loops.append(loop(size, radius, ring.inset));
-    const int n = int(loops[0].size()), count = int(std::size(rings));
+    for (const Ring &ring : rings)
+        loops.append(loop(size, radius, ring.inset, steps));
+    const int n = int(loops[0].size()), count = int(rings.size());
     geometry->setDrawingMode(QSGGeometry::DrawTriangles);
     geometry->allocate(n * count, n * 6 * (count - 1));
     QSGGeometry::ColoredPoint2D *points = geometry->vertexDataAsColoredPoint2D();

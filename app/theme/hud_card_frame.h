@@ -35,8 +35,9 @@ public:
     enum Part { Fill, Outline };
     Q_ENUM(Part)
 
-    // Points on each corner's arc, besides its ends.
-    static constexpr int kArcSteps = 8;
+    // The steps each corner's arc is drawn in, for a corner of `radius` units at `fringe` units a pixel:
+    // as few as keep the arc within a quarter pixel of a circle.
+    static int arcSteps(qreal radius, qreal fringe);
 
     explicit HudCardFrame(QQuickItem *parent = nullptr);
 

@@ -212,33 +212,59 @@ private slots:
     }
 
     // Between the mesh's points the colours are interpolated: they stay close to the exact ones, even
-    // around a glow's centre.
+    // around a glow's centre and along its rim.
     void meshInterpolatesTheGlowsClosely()
     {
         const QSizeF size(1280, 720);
         const HudPalette dark = buildHudTheme(true);
         const HudBackdrop backdrop(size, dark.accent, dark.second, dark.background, true);
-        const qreal step = kHudMeshStep;
+        QSGGeometry mesh(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
+        hudBackdropMesh(backdrop, &mesh);
+        const QSGGeometry::ColoredPoint2D *points = mesh.vertexDataAsColoredPoint2D();
+        const quint16 *indices = mesh.indexDataAsUShort();
         int worst = 0;
-        for (qreal y = 0.5; y < size.height() - step; y += 5) {
-            for (qreal x = 0.5; x < size.width() - step; x += 5) {
-                // Within the cell's two triangles, split from its top right to its bottom left corner.
-                const qreal x0 = std::floor(x / step) * step, y0 = std::floor(y / step) * step;
-                const qreal fx = (x - x0) / step, fy = (y - y0) / step;
-                const QRgb c00 = backdrop.at({x0, y0}), c10 = backdrop.at({x0 + step, y0});
-                const QRgb c01 = backdrop.at({x0, y0 + step}), c11 = backdrop.at({x0 + step, y0 + step});
-                const QRgb exact = backdrop.at({x, y});
-                for (int shift : {16, 8, 0}) {
-                    const auto channel = [shift](QRgb c) { return int(c >> shift) & 0xFF; };
-                    const qreal v = fx + fy <= 1
-                                        ? channel(c00) + fx * (channel(c10) - channel(c00)) + fy * (channel(c01) - channel(c00))
-                                        : channel(c11) + (1 - fx) * (channel(c01) - channel(c11))
-                                              + (1 - fy) * (channel(c10) - channel(c11));
-                    worst = std::max(worst, int(std::lround(std::abs(v - channel(exact)))));
+        for (int t = 0; t < mesh.indexCount(); t += 3) {
+            const QSGGeometry::ColoredPoint2D *corner[3] = {&points[indices[t]], &points[indices[t + 1]],
+                                                             &points[indices[t + 2]]};
+            // Points across the triangle, by their weights on its corners.
+            for (int i = 0; i <= 8; ++i) {
+                for (int j = 0; i + j <= 8; ++j) {
+                    const qreal w[3] = {i / 8.0, j / 8.0, (8 - i - j) / 8.0};
+                    qreal x = 0, y = 0, r = 0, g = 0, b = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        x += w[k] * corner[k]->x, y += w[k] * corner[k]->y;
+                        r += w[k] * corner[k]->r, g += w[k] * corner[k]->g, b += w[k] * corner[k]->b;
+                    }
+                    const QRgb exact = backdrop.at({x, y});
+                    worst = std::max({worst, int(std::lround(std::abs(r - qRed(exact)))),
+                                      int(std::lround(std::abs(g - qGreen(exact)))),
+                                      int(std::lround(std::abs(b - qBlue(exact))))});
                 }
             }
         }
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1 levels off").arg(worst)));
+        QVERIFY(mesh.vertexCount() < 250); // and cheap to draw
+    }
+
+    // Corners are drawn in straight steps that keep them within a quarter pixel of the arc, at every zoom.
+    void cornerArcsStayRound_data()
+    {
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<qreal>("fringe");
+        QTest::newRow("16 at 100%") << 16.0 << 1.0;
+        QTest::newRow("16 at 400%") << 16.0 << 0.25;
+        QTest::newRow("4 at 100%") << 4.0 << 1.0;
+        QTest::newRow("square corner") << 0.0 << 1.0;
+    }
+    void cornerArcsStayRound()
+    {
+        QFETCH(qreal, radius);
+        QFETCH(qreal, fringe);
+        const int steps = HudCardFrame::arcSteps(radius, fringe);
+        QVERIFY(steps >= 1);
+        const qreal pixels = radius / fringe;
+        const qreal stray = pixels * (1 - std::cos(M_PI / 4 / steps));
+        QVERIFY2(stray <= 0.25, qPrintable(QStringLiteral("%1 pixels off in %2 steps").arg(stray).arg(steps)));
     }
 
     // A card's fill ends where its outline's inner edge begins, in the same colour, so the two meet
@@ -289,7 +315,7 @@ private slots:
         const qreal inset = look.borderWidth + fringe / 2;
         const qreal r = std::min({radius, size.width() / 2, size.height() / 2}) - inset;
         const qreal expected = (size.width() - 2 * inset) * (size.height() - 2 * inset) - (4 - M_PI) * r * r;
-        QVERIFY2(std::abs(area - expected) < 0.003 * expected, qPrintable(QStringLiteral("%1, not %2").arg(area).arg(expected)));
+        QVERIFY2(std::abs(area - expected) < 0.01 * expected, qPrintable(QStringLiteral("%1, not %2").arg(area).arg(expected)));
 
         // The outline's outer ring: clear, half a fringe outside the card.
         float left = 0, right = 0;
