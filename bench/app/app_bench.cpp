@@ -107,19 +107,17 @@ int runStore(const QString &base, const QString &slug)
 }
 
 // Where the grid is in the window, its side margin, cell and card sizes: "x,y,w,h,margin,cellW,cellH,cardW,cardH".
+// Both the app's grid and the floor say their cell and card sizes.
 QString layoutOf(QQuickItem *grid)
 {
     const QPointF at = grid->mapToScene(QPointF(0, 0));
-    // The floor says its card size; the app's card is the only child of its cell.
-    QSizeF card(grid->property("cardWidth").toDouble(), grid->property("cardHeight").toDouble());
-    const auto content = grid->property("contentItem").value<QQuickItem *>();
-    for (QQuickItem *cell : content->childItems())
-        if (card.isEmpty() && cell->property("modelData").isValid() && !cell->childItems().isEmpty())
-            card = cell->childItems().first()->size();
     QStringList numbers;
+    for (const char *size : {"cellWidth", "cellHeight", "cardWidth", "cardHeight"})
+        if (!grid->property(size).isValid())
+            return QStringLiteral("no-%1").arg(QLatin1String(size));
     for (double v : {at.x(), at.y(), grid->width(), grid->height(), grid->property("leftMargin").toDouble(),
-                     grid->property("cellWidth").toDouble(), grid->property("cellHeight").toDouble(), card.width(),
-                     card.height()})
+                     grid->property("cellWidth").toDouble(), grid->property("cellHeight").toDouble(),
+                     grid->property("cardWidth").toDouble(), grid->property("cardHeight").toDouble()})
         numbers.append(QString::number(v, 'f', 2));
     return numbers.join(u',');
 }
@@ -132,7 +130,8 @@ int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, in
 {
     QTest::qWait(300);
     const QString layout = layoutOf(grid);
-    const auto count = [grid] { return grid->property("count").toInt(); };
+    // Products, not rows: both lists are rows of cards.
+    const auto count = [grid] { return grid->property("productCount").toInt(); };
     const auto end = [grid] {
         return grid->property("originY").toDouble() + grid->property("contentHeight").toDouble() - grid->height();
     };
@@ -243,9 +242,10 @@ QVariantList productCards(const QString &base, const QString &slug, int total)
     return cards.mid(0, total);
 }
 
-// The floor: a plain GridView where the app's grid is, with cells and cards of its size showing the same
-// picture (fetched and decoded the same way, at the same size) and text lines, over a solid background:
-// no card background, border, translucency or full-window texture.
+// The floor: a plain list of rows of cards where the app's grid is, reused as they scroll as the app's
+// are, with cards of its size at its places showing the same picture (fetched and decoded the same
+// way, at the same size) and text lines, over a solid background: no card background, border,
+// translucency or full-window texture.
 int runFloor(const QString &base, const QString &slug, int total, double step, const QString &layout)
 {
     QList<double> at;
@@ -270,111 +270,125 @@ int runFloor(const QString &base, const QString &slug, int total, double step, c
             id: stage
             required property var layout
             required property var cards
-            GridView {
+            ListView {
                 id: grid
                 objectName: "floor-grid"
+                readonly property real cellWidth: stage.layout[5]
+                readonly property real cellHeight: stage.layout[6]
                 readonly property real cardWidth: stage.layout[7]
                 readonly property real cardHeight: stage.layout[8]
                 readonly property int columns: Math.max(1, Math.floor((width - leftMargin - rightMargin) / cellWidth))
+                readonly property int productCount: stage.cards.length
                 x: stage.layout[0]
                 y: stage.layout[1]
                 width: stage.layout[2]
                 height: stage.layout[3]
                 leftMargin: stage.layout[4]
                 rightMargin: leftMargin
-                cellWidth: stage.layout[5]
-                cellHeight: stage.layout[6]
-                model: stage.cards
+                // Rows of cards, reused as they scroll, as the app's grid has them.
+                model: Math.ceil(stage.cards.length / columns)
                 clip: true
                 reuseItems: true
                 cacheBuffer: 600
                 delegate: Item {
-                    id: cell
-                    required property var modelData
+                    id: row
                     required property int index
-                    // Cards sit in their cells as the app's do.
-                    readonly property real shift: (index % grid.columns) * (grid.cardWidth + 4 - grid.cellWidth)
-                    width: grid.cellWidth
+                    readonly property int modelData: index
+                    width: grid.width - grid.leftMargin - grid.rightMargin
                     height: grid.cellHeight
-                    Image {
-                        x: cell.shift + 6
-                        y: 6
-                        width: grid.cardWidth - 12
-                        height: Math.max(0, lines.y - 6)
-                        asynchronous: true
-                        fillMode: Image.PreserveAspectCrop
-                        sourceSize.width: Math.ceil(width)
-                        source: width > 0 && height > 0 ? cell.modelData.image : ""
-                    }
-                    Column {
-                        id: lines
-                        x: cell.shift + 8
-                        y: grid.cardHeight - 8 - height
-                        width: grid.cardWidth - 16
-                        topPadding: 6
-                        Text {
-                            width: parent.width
-                            text: cell.modelData.name
-                            textFormat: Text.PlainText
-                            color: "#e8eef5"
-                            font.pixelSize: 14
-                            font.weight: 700
-                            lineHeight: 1.2
-                            maximumLineCount: 2
-                            wrapMode: Text.Wrap
-                            elide: Text.ElideRight
-                        }
-                        Text {
-                            width: parent.width
-                            visible: text !== ""
-                            text: cell.modelData.subtitle
-                            textFormat: Text.PlainText
-                            color: "#8d99a6"
-                            font.pixelSize: 12
-                            maximumLineCount: 1
-                            elide: Text.ElideRight
-                        }
-                        Item { width: 1; height: 4 }
-                        Row {
-                            spacing: 6
-                            Text {
-                                id: price
-                                text: cell.modelData.price
-                                textFormat: Text.PlainText
-                                color: "#e8eef5"
-                                font.pixelSize: 14
-                                font.weight: 900
+                    Repeater {
+                        model: grid.columns
+                        Item {
+                            id: card
+                            required property int index
+                            readonly property int at: row.index * grid.columns + index
+                            readonly property var lines: at < stage.cards.length ? stage.cards[at] : ({})
+                            visible: at < stage.cards.length
+                            // Cards sit in their rows as the app's do.
+                            x: index * (grid.cardWidth + 4)
+                            width: grid.cardWidth
+                            height: grid.cardHeight
+                            Image {
+                                x: 6
+                                y: 6
+                                width: grid.cardWidth - 12
+                                height: Math.max(0, text.y - 6)
+                                asynchronous: true
+                                fillMode: Image.PreserveAspectCrop
+                                sourceSize.width: Math.ceil(width)
+                                source: width > 0 && height > 0 && card.lines.image ? card.lines.image : ""
                             }
-                            Text {
-                                visible: text !== ""
-                                height: price.height
-                                verticalAlignment: Text.AlignVCenter
-                                text: cell.modelData.mrp
-                                textFormat: Text.PlainText
-                                color: "#8d99a6"
-                                font.pixelSize: 11
-                                font.strikeout: true
+                            Column {
+                                id: text
+                                x: 8
+                                y: grid.cardHeight - 8 - height
+                                width: grid.cardWidth - 16
+                                topPadding: 6
+                                Text {
+                                    width: parent.width
+                                    text: card.lines.name ?? ""
+                                    textFormat: Text.PlainText
+                                    color: "#e8eef5"
+                                    font.pixelSize: 14
+                                    font.weight: 700
+                                    lineHeight: 1.2
+                                    maximumLineCount: 2
+                                    wrapMode: Text.Wrap
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    width: parent.width
+                                    visible: text !== ""
+                                    text: card.lines.subtitle ?? ""
+                                    textFormat: Text.PlainText
+                                    color: "#8d99a6"
+                                    font.pixelSize: 12
+                                    maximumLineCount: 1
+                                    elide: Text.ElideRight
+                                }
+                                Item { width: 1; height: 4 }
+                                Row {
+                                    spacing: 6
+                                    Text {
+                                        id: price
+                                        text: card.lines.price ?? ""
+                                        textFormat: Text.PlainText
+                                        color: "#e8eef5"
+                                        font.pixelSize: 14
+                                        font.weight: 900
+                                    }
+                                    Text {
+                                        visible: text !== ""
+                                        height: price.height
+                                        verticalAlignment: Text.AlignVCenter
+                                        text: card.lines.mrp ?? ""
+                                        textFormat: Text.PlainText
+                                        color: "#8d99a6"
+                                        font.pixelSize: 11
+                                        font.strikeout: true
+                                    }
+                                    Text {
+                                        visible: text !== ""
+                                        height: price.height
+                                        verticalAlignment: Text.AlignVCenter
+                                        text: card.lines.discount ?? ""
+                                        textFormat: Text.PlainText
+                                        color: "#2bf0a0"
+                                        font.pixelSize: 11
+                                        font.weight: 800
+                                    }
+                                }
+                                Text {
+                                    width: parent.width
+                                    visible: text !== ""
+                                    text: card.lines.badge ?? ""
+                                    textFormat: Text.PlainText
+                                    color: card.lines.badgeColour ?? "white"
+                                    font.pixelSize: 11
+                                    font.weight: 700
+                                    elide: Text.ElideRight
+                                }
                             }
-                            Text {
-                                visible: text !== ""
-                                height: price.height
-                                verticalAlignment: Text.AlignVCenter
-                                text: cell.modelData.discount
-                                textFormat: Text.PlainText
-                                color: "#2bf0a0"
-                                font.pixelSize: 11
-                                font.weight: 800
-                            }
-                        }
-                        Text {
-                            width: parent.width
-                            visible: text !== ""
-                            text: cell.modelData.badge
-                            textFormat: Text.PlainText
-                            color: cell.modelData.badgeColour
-                            font.pixelSize: 11
-                            font.weight: 700
-                            elide: Text.ElideRight
                         }
                     }
                 }
