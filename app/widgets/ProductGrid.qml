@@ -61,8 +61,22 @@ ListView {
         required property int index
         // What tools look for in a view's delegates.
         readonly property var modelData: products
+        readonly property int rowIndex: index
+        // Kept aside for reuse, the view only culls a row: hidden, its cards leave Tab's way too.
+        property bool pooled: false
+        visible: !pooled
         width: grid.usableWidth
         height: grid.cellHeight
+
+        // Tab goes through items in their order among their parent's children, where a reused row keeps
+        // its old place: it is put back between the rows before and after it.
+        onParentChanged: rows.keepInOrder(row)
+        onRowIndexChanged: rows.keepInOrder(row)
+        ListView.onPooled: pooled = true
+        ListView.onReused: {
+            pooled = false
+            rows.keepInOrder(row)
+        }
         Repeater {
             model: grid.columns
             ProductCard {

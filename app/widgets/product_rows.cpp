@@ -120,3 +120,27 @@ QVariant ProductRows::data(const QModelIndex &index, int role) const
 }
 
 QHash<int, QByteArray> ProductRows::roleNames() const { return {{ProductsRole, "products"}, {FirstRole, "first"}}; }
+
+void ProductRows::keepInOrder(QQuickItem *row)
+{
+    if (!row || !row->parentItem())
+        return;
+    const int index = row->property("rowIndex").toInt();
+    QQuickItem *before = nullptr, *after = nullptr;
+    int beforeIndex = 0, afterIndex = 0;
+    for (QQuickItem *other : row->parentItem()->childItems()) {
+        const QVariant at = other->property("rowIndex");
+        // Rows the view keeps aside for reuse say so (they are neither hidden nor removed).
+        if (other == row || !at.isValid() || !other->isVisible() || other->property("pooled").toBool())
+            continue;
+        const int i = at.toInt();
+        if (i < index && (!after || i > afterIndex))
+            after = other, afterIndex = i;
+        if (i > index && (!before || i < beforeIndex))
+            before = other, beforeIndex = i;
+    }
+    if (after)
+        row->stackAfter(after);
+    else if (before)
+        row->stackBefore(before);
+}

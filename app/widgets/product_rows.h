@@ -41,6 +41,9 @@ public:
 
     // The record at `index` over all rows.
     Q_INVOKABLE QJsonObject product(int index) const;
+    // Puts the row item `row` among its visible siblings in the order of their `rowIndex` (a view keeps
+    // a reused row where it was among its items, and Tab follows that order).
+    Q_INVOKABLE static void keepInOrder(QQuickItem *row);
 
 signals:
     void sourceChanged();

@@ -199,6 +199,25 @@ private slots:
         QCOMPARE(qRound(first.width()), qRound((width - 2 * margin - 4 * (columns - 1)) / double(columns)));
     }
 
+    // Tab goes from card to card in the grid's order and keeps the focused one in view, also into rows
+    // the view reuses as it scrolls down.
+    void tabWalksTheCardsInOrder()
+    {
+        Ui ui;
+        QVERIFY(ui.show("widgets/ProductGrid.qml", {{"model", products(1, 60).toVariantList()}}, {1280, 600}));
+        QTRY_VERIFY(ui.item("product-1"));
+        ui.item("product-1")->forceActiveFocus(Qt::TabFocusReason);
+        const auto focused = [&] { return ui.view.activeFocusItem() ? ui.view.activeFocusItem()->objectName() : QString(); };
+        QCOMPARE(focused(), "product-1");
+        for (int id = 2; id <= 60; ++id) {
+            QTest::keyClick(&ui.view, Qt::Key_Tab);
+            QTRY_COMPARE(focused(), QStringLiteral("product-%1").arg(id));
+            QQuickItem *card = ui.view.activeFocusItem();
+            const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            QVERIFY2(box.top() >= -0.5 && box.bottom() <= 600.5, qPrintable(QString::number(id)));
+        }
+    }
+
     void cardShowsPricesBadgeAndPicture()
     {
         Ui ui;
