@@ -4,8 +4,8 @@
 #include <QQuickWindow>
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
-#include <QSGImageNode>
-#include <QSGRectangleNode>
+#include <QPainter>
+#include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <QSGVertexColorMaterial>
 #include <algorithm>
@@ -32,6 +32,58 @@ QList<qreal> stops(qreal length, qreal step, std::initializer_list<qreal> extra)
     at.erase(std::unique(at.begin(), at.end()), at.end());
     return at;
 }
+
+// What renderers without custom geometry (the software one) draw: the picture of the glows stretched
+// over the item, and the grid lines, painted in one go.
+class PaintedBackdropNode : public QSGRenderNode
+{
+public:
+    explicit PaintedBackdropNode(QQuickWindow *window) : m_window(window) {}
+
+    QImage picture;
+    QSizeF size;
+    QList<QLineF> lines;
+    QColor lineColour;
+
+    QRectF rect() const override { return QRectF(QPointF(0, 0), size); }
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering | OpaqueRendering; }
+    void render(const RenderState *state) override
+    {
+        auto *painter = static_cast<QPainter *>(
+            m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+        if (!painter)
+            return;
+        painter->save();
+        painter->setOpacity(inheritedOpacity());
+        // The glows change by a level or two over a point's square at most: stretched without
+        // filtering they look the same, at a fraction of the cost.
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter->setPen(QPen(lineColour, 1));
+        const QTransform transform = matrix()->toTransform();
+        const auto paint = [&] {
+            painter->setTransform(transform);
+            painter->drawImage(rect(), picture);
+            painter->drawLines(lines);
+        };
+        // Clipped to a many-sided region, Qt's raster engine paints lines very slowly: one rectangle
+        // of it at a time instead (clips are given before the transform, in the window's pixels).
+        const QRegion *clip = state->clipRegion();
+        if (clip && !clip->isEmpty()) {
+            for (const QRect &part : *clip) {
+                painter->resetTransform();
+                painter->setClipRect(part, Qt::ReplaceClip);
+                paint();
+            }
+        } else {
+            paint();
+        }
+        painter->restore();
+    }
+
+private:
+    QQuickWindow *m_window;
+};
 
 } // namespace
 
@@ -232,17 +284,15 @@ QSGNode *HudBackground::meshNodes(QSGNode *old)
 
 QSGNode *HudBackground::softwareNodes(QSGNode *old)
 {
-    auto *picture = static_cast<QSGImageNode *>(old);
-    if (!picture) {
-        picture = window()->createImageNode();
-        picture->setOwnsTexture(true);
-        picture->setFiltering(QSGTexture::Linear);
+    auto *node = static_cast<PaintedBackdropNode *>(old);
+    if (!node) {
+        node = new PaintedBackdropNode(window());
         m_dirty = true;
     }
     if (m_dirty) {
         const HudBackdrop b = backdrop();
         const qreal w = width(), h = height();
-        // A point every few units, each the colour at its pixel's centre once stretched over the item.
+        // A point every few units, each the colour at the centre of the square it covers once stretched.
         QImage image(std::max(2, int(std::ceil(w / kPictureStep))), std::max(2, int(std::ceil(h / kPictureStep))),
                      QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y) {
@@ -250,25 +300,18 @@ QSGNode *HudBackground::softwareNodes(QSGNode *old)
             for (int x = 0; x < image.width(); ++x)
                 row[x] = b.at(QPointF((x + 0.5) * w / image.width(), (y + 0.5) * h / image.height()));
         }
-        picture->setTexture(window()->createTextureFromImage(image));
-        picture->setRect(boundingRect());
-        picture->setSourceRect(QRectF(QPointF(0, 0), image.size()));
-
-        while (QSGNode *child = picture->firstChild()) {
-            picture->removeChildNode(child);
-            delete child;
-        }
-        auto line = [&](const QRectF &r) {
-            QSGRectangleNode *node = window()->createRectangleNode();
-            node->setRect(r);
-            node->setColor(b.line());
-            picture->appendChildNode(node);
-        };
+        node->picture = image;
+        node->size = size();
+        // Through the middle of the pixels they cover. Drawn as lines: Qt's raster engine shares out a
+        // fill of many rows among threads, which costs a lot for thin rectangles filled one by one.
+        node->lines.clear();
         for (qreal x : b.geometry().verticalXs)
-            line(QRectF(x, 0, 1, h));
+            node->lines.append(QLineF(x + 0.5, 0, x + 0.5, h));
         for (qreal y : b.geometry().horizontalYs)
-            line(QRectF(0, y, w, 1));
+            node->lines.append(QLineF(0, y + 0.5, w, y + 0.5));
+        node->lineColour = b.line();
+        node->markDirty(QSGNode::DirtyMaterial);
         m_dirty = false;
     }
-    return picture;
+    return node;
 }

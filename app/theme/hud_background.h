@@ -53,8 +53,8 @@ void hudGridLines(const HudBackdrop &backdrop, QSGGeometry *geometry);
 // The screen background: gradient fill, two corner glows and a faint grid. It is drawn from scene-graph
 // geometry (an opaque mesh with the colours at its points, and the lines as quads) rather than from a
 // picture, so it costs no window-sized copy in memory, is sharp at any magnification and needs no
-// painting before the first frame. Renderers without custom geometry (the software one) get a small
-// picture of the glows stretched over the item, and the lines as rectangles.
+// painting before the first frame. Renderers without custom geometry (the software one) paint a small
+// picture of the glows stretched over the item (a point every kPictureStep units), and the lines.
 class HudBackground : public QQuickItem
 {
     Q_OBJECT

@@ -46,7 +46,8 @@ qreal fitRadius(const QSizeF &size, qreal radius)
     return std::clamp<qreal>(radius, 0, std::min(size.width(), size.height()) / 2);
 }
 
-// Renderers without custom geometry (the software one) paint the part instead.
+// Renderers without custom geometry (the software one) paint the whole frame instead, with the fill;
+// nothing needs batching there, so the outline part draws nothing.
 class PaintedFrameNode : public QSGRenderNode
 {
 public:
@@ -54,7 +55,6 @@ public:
 
     QSizeF size;
     qreal radius = 0;
-    HudCardFrame::Part part = HudCardFrame::Fill;
     HudCardLook look;
 
     QRectF rect() const override { return QRectF(QPointF(0, 0), size).adjusted(-1, -1, 1, 1); }
@@ -72,21 +72,16 @@ public:
         painter->setTransform(matrix()->toTransform());
         painter->setOpacity(inheritedOpacity());
         painter->setRenderHint(QPainter::Antialiasing);
-        const qreal r = fitRadius(size, radius);
-        const qreal width = look.borderWidth, half = width / 2;
+        // The whole frame under the content, as filled rounded rectangles (much cheaper to paint than
+        // a stroked outline): the border over what is behind the card, then the fill inside it.
+        const qreal r = fitRadius(size, radius), width = look.borderWidth;
         const QRectF box(QPointF(0, 0), size);
-        if (part == HudCardFrame::Fill) {
-            // Inside the border, which is laid over what is behind the card, as in the outline's part.
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(look.fill);
-            painter->drawRoundedRect(box.adjusted(width, width, -width, -width), std::max<qreal>(0, r - width),
-                                     std::max<qreal>(0, r - width));
-        } else {
-            const QRectF middle = box.adjusted(half, half, -half, -half);
-            painter->setPen(QPen(look.border, look.borderWidth));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(middle, r - half, r - half);
-        }
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(look.border);
+        painter->drawRoundedRect(box, r, r);
+        painter->setBrush(look.fill);
+        painter->drawRoundedRect(box.adjusted(width, width, -width, -width), std::max<qreal>(0, r - width),
+                                 std::max<qreal>(0, r - width));
         painter->restore();
     }
 
@@ -236,12 +231,15 @@ QSGNode *HudCardFrame::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         return nullptr;
     }
     if (!QSGRendererInterface::isApiRhiBased(window()->rendererInterface()->graphicsApi())) {
+        if (m_part == Outline) {
+            delete old;
+            return nullptr;
+        }
         auto *painted = static_cast<PaintedFrameNode *>(old);
         if (!painted)
             painted = new PaintedFrameNode(window());
         painted->size = size();
         painted->radius = m_radius;
-        painted->part = m_part;
         painted->look = hudCardLook(m_down, m_hovered, m_focused);
         painted->markDirty(QSGNode::DirtyMaterial);
         m_dirty = false;

@@ -20,7 +20,8 @@ HudCardLook hudCardLook(bool down, bool hovered, bool focused);
 // content, and the outline (border and the antialiased edge), over it. Opaque, the fills are drawn
 // without blending and hide what is under them from the rasteriser; apart from the fills, the
 // outlines of several cards can be drawn in one batch when they are stacked above all the cards.
-// The fill stops where the outline's inner edge begins, so the two meet without a seam.
+// The fill stops where the outline's inner edge begins, so the two meet without a seam. Renderers
+// without custom geometry (the software one) get the whole frame painted by the fill part.
 class HudCardFrame : public QQuickItem
 {
     Q_OBJECT

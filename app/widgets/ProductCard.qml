@@ -34,6 +34,9 @@ T.AbstractButton {
     background: HudCardFrame {
         part: HudCardFrame.Fill
         down: card.down
+        // The software renderer paints the border with the fill.
+        hovered: card.hovered
+        focused: card.visualFocus
     }
     HudCardFrame {
         part: HudCardFrame.Outline
