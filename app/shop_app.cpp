@@ -11,7 +11,6 @@
 #include "platform/accessible_items.h"
 #include "screens/shop_screen.h"
 #include "startup_probe.h"
-#include "theme/hud_background.h"
 #include "theme/hud_style.h"
 #include "widgets/first_frame.h"
 #include "widgets/net_image_factory.h"
@@ -129,7 +128,6 @@ QCoro::Task<> ShopApp::run()
     installNetImageFactory(engine);
     // Before the first wait: a screen reader may ask about the window from then on.
     prepareAccessibility(engine);
-    HudBackground::prepare(m_view->size() * m_view->devicePixelRatio(), m_view->devicePixelRatio());
     initI18n();
     applyLanguage();
     connect(LanguageNotifier::instance(), &LanguageNotifier::changed, this, &ShopApp::applyLanguage);

@@ -101,12 +101,12 @@ HudBackground {
 
         // Less than 400 pixels from the end of what can be scrolled.
         function nearEnd() {
-            return contentY - originY > contentHeight - height - 400
+            return contentY - originY > fullHeight - height - 400
         }
         // Before the first page only a real drag asks (the search screen waits for the shopper otherwise).
         onContentYChanged: if ((listing.page >= 1 || dragging) && nearEnd()) listing.more()
         // A page that does not fill the window cannot be scrolled by the wheel; it asks for more itself.
-        onContentHeightChanged: if (listing.page >= 1 && nearEnd()) listing.more()
+        onFullHeightChanged: if (listing.page >= 1 && nearEnd()) listing.more()
 
         header: Column {
             width: grid.usableWidth
@@ -120,7 +120,7 @@ HudBackground {
             }
             EmptyState {
                 objectName: "products-empty"
-                visible: !listing.loading && listing.page >= 1 && grid.count === 0
+                visible: !listing.loading && listing.page >= 1 && grid.productCount === 0
                 width: parent.width
                 iconName: "search_off"
                 text: qsTr("Nothing found.")

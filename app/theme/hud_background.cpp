@@ -1,43 +1,89 @@
 #include "hud_background.h"
 
-#include <QMutex>
+#include <QImage>
+#include <QQuickWindow>
+#include <QSGFlatColorMaterial>
+#include <QSGGeometryNode>
 #include <QPainter>
-#include <QRadialGradient>
-#include <QThreadPool>
+#include <QSGRenderNode>
+#include <QSGRendererInterface>
+#include <QSGVertexColorMaterial>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "hud_theme.h"
 
 namespace {
 
 constexpr qreal kGrid = 36;
-// Renderings kept at most: a magnified one is large, so the older ones go once they add up past this.
-constexpr int kKept = 3;
-constexpr qint64 kKeptPixels = 12 * 1024 * 1024;
 
-struct Rendering
+// Points at `step` from 0, the far edge and the `extra` ones inside, in order.
+QList<qreal> stops(qreal length, qreal step, std::initializer_list<qreal> extra)
 {
-    QSize pixels;
-    qreal ratio = 1;
-    QRgb accent = 0, second = 0, background = 0;
-    bool dark = true;
-    QImage image;
-    bool matches(const Rendering &o) const
-    {
-        return pixels == o.pixels && ratio == o.ratio && accent == o.accent && second == o.second
-               && background == o.background && dark == o.dark;
-    }
-};
-
-// The few most recent renderings, newest first; screens of one window share the same one.
-QList<Rendering> &cache()
-{
-    static QList<Rendering> renderings;
-    return renderings;
+    QList<qreal> at;
+    for (qreal v = 0; v < length; v += step)
+        at.append(v);
+    at.append(length);
+    for (qreal v : extra)
+        if (v > 0 && v < length)
+            at.append(v);
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
 }
 
-int s_renders = 0;
-QMutex s_cacheLock; // paint() runs on the render thread
+// What renderers without custom geometry (the software one) draw: the picture of the glows stretched
+// over the item, and the grid lines, painted in one go.
+class PaintedBackdropNode : public QSGRenderNode
+{
+public:
+    explicit PaintedBackdropNode(QQuickWindow *window) : m_window(window) {}
+
+    QImage picture;
+    QSizeF size;
+    QList<QLineF> lines;
+    QColor lineColour;
+
+    QRectF rect() const override { return QRectF(QPointF(0, 0), size); }
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering | OpaqueRendering; }
+    void render(const RenderState *state) override
+    {
+        auto *painter = static_cast<QPainter *>(
+            m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+        if (!painter)
+            return;
+        painter->save();
+        painter->setOpacity(inheritedOpacity());
+        // The glows change by a level or two over a point's square at most: stretched without
+        // filtering they look the same, at a fraction of the cost.
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter->setPen(QPen(lineColour, 1));
+        const QTransform transform = matrix()->toTransform();
+        const auto paint = [&] {
+            painter->setTransform(transform);
+            painter->drawImage(rect(), picture);
+            painter->drawLines(lines);
+        };
+        // Clipped to a many-sided region, Qt's raster engine paints lines very slowly: one rectangle
+        // of it at a time instead (clips are given before the transform, in the window's pixels).
+        const QRegion *clip = state->clipRegion();
+        if (clip && !clip->isEmpty()) {
+            for (const QRect &part : *clip) {
+                painter->resetTransform();
+                painter->setClipRect(part, Qt::ReplaceClip);
+                paint();
+            }
+        } else {
+            paint();
+        }
+        painter->restore();
+    }
+
+private:
+    QQuickWindow *m_window;
+};
 
 } // namespace
 
@@ -56,16 +102,113 @@ HudGeometry hudGeometry(const QSizeF &size)
     return g;
 }
 
-HudBackground::HudBackground(QQuickItem *parent) : HudSharpItem(parent)
+HudBackdrop::HudBackdrop(const QSizeF &size, const QColor &accent, const QColor &second, const QColor &background,
+                         bool dark)
+    : m_size(size), m_geometry(hudGeometry(size)), m_top(background),
+      m_bottom(over(withAlpha(accent, dark ? 0.05 : 0.04), background)),
+      m_firstGlow(withAlpha(accent, dark ? 0.16 : 0.07)), m_secondGlow(withAlpha(second, dark ? 0.12 : 0.05)),
+      m_line(dark ? withAlpha(Qt::white, 0.035) : withAlpha(accent, 0.05))
 {
-    setOpaquePainting(true);
 }
+
+QRgb HudBackdrop::at(const QPointF &point) const
+{
+    const qreal t = m_size.height() > 0 ? std::clamp(point.y() / m_size.height(), 0.0, 1.0) : 0.0;
+    qreal r = m_top.redF() + (m_bottom.redF() - m_top.redF()) * t;
+    qreal g = m_top.greenF() + (m_bottom.greenF() - m_top.greenF()) * t;
+    qreal b = m_top.blueF() + (m_bottom.blueF() - m_top.blueF()) * t;
+    auto glow = [&](const QPointF &centre, qreal radius, const QColor &colour) {
+        if (radius <= 0)
+            return;
+        const qreal distance = std::hypot(point.x() - centre.x(), point.y() - centre.y());
+        if (distance >= radius)
+            return;
+        const qreal a = colour.alphaF() * (1 - distance / radius);
+        r = colour.redF() * a + r * (1 - a);
+        g = colour.greenF() * a + g * (1 - a);
+        b = colour.blueF() * a + b * (1 - a);
+    };
+    glow(m_geometry.firstCentre, m_geometry.firstRadius, m_firstGlow);
+    glow(m_geometry.secondCentre, m_geometry.secondRadius, m_secondGlow);
+    auto level = [](qreal v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return qRgb(level(r), level(g), level(b));
+}
+
+void hudBackdropMesh(const HudBackdrop &backdrop, QSGGeometry *geometry)
+{
+    const QSizeF size = backdrop.size();
+    if (size.isEmpty()) {
+        geometry->allocate(0, 0);
+        return;
+    }
+    // 16-bit indices: a huge area gets its points further apart.
+    qreal step = kHudMeshStep;
+    while ((size.width() / step + 2) * (size.height() / step + 2) > std::numeric_limits<quint16>::max())
+        step *= 2;
+    const HudGeometry &g = backdrop.geometry();
+    const QList<qreal> xs = stops(size.width(), step, {g.firstCentre.x(), g.secondCentre.x()});
+    const QList<qreal> ys = stops(size.height(), step, {g.firstCentre.y(), g.secondCentre.y()});
+    const int columns = int(xs.size()), rows = int(ys.size());
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    geometry->allocate(columns * rows, (columns - 1) * (rows - 1) * 6);
+    QSGGeometry::ColoredPoint2D *point = geometry->vertexDataAsColoredPoint2D();
+    for (qreal y : ys) {
+        for (qreal x : xs) {
+            const QRgb c = backdrop.at(QPointF(x, y));
+            (point++)->set(float(x), float(y), uchar(qRed(c)), uchar(qGreen(c)), uchar(qBlue(c)), 255);
+        }
+    }
+    quint16 *index = geometry->indexDataAsUShort();
+    for (int row = 0; row + 1 < rows; ++row) {
+        for (int column = 0; column + 1 < columns; ++column) {
+            const auto topLeft = quint16(row * columns + column), topRight = quint16(topLeft + 1);
+            const auto bottomLeft = quint16(topLeft + columns), bottomRight = quint16(bottomLeft + 1);
+            for (quint16 i : {topLeft, topRight, bottomLeft, topRight, bottomRight, bottomLeft})
+                *index++ = i;
+        }
+    }
+    geometry->markVertexDataDirty();
+    geometry->markIndexDataDirty();
+}
+
+void hudGridLines(const HudBackdrop &backdrop, QSGGeometry *geometry)
+{
+    const QSizeF size = backdrop.size();
+    const HudGeometry &g = backdrop.geometry();
+    QList<QRectF> quads;
+    for (qreal x : g.verticalXs)
+        quads.append(QRectF(x, 0, 1, size.height()));
+    for (qreal y : g.horizontalYs)
+        quads.append(QRectF(0, y, size.width(), 1));
+    // 16-bit indices: past that many lines (an area over half a million units across) the rest are left out.
+    quads.resize(std::min<qsizetype>(quads.size(), std::numeric_limits<quint16>::max() / 4));
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    geometry->allocate(int(quads.size()) * 4, int(quads.size()) * 6);
+    QSGGeometry::Point2D *point = geometry->vertexDataAsPoint2D();
+    quint16 *index = geometry->indexDataAsUShort();
+    for (qsizetype i = 0; i < quads.size(); ++i) {
+        const QRectF &q = quads[i];
+        point[0].set(float(q.left()), float(q.top()));
+        point[1].set(float(q.right()), float(q.top()));
+        point[2].set(float(q.left()), float(q.bottom()));
+        point[3].set(float(q.right()), float(q.bottom()));
+        point += 4;
+        const auto first = quint16(i * 4);
+        for (int corner : {0, 1, 2, 1, 3, 2})
+            *index++ = quint16(first + corner);
+    }
+    geometry->markVertexDataDirty();
+    geometry->markIndexDataDirty();
+}
+
+HudBackground::HudBackground(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 template <typename T> void HudBackground::change(T &field, const T &value)
 {
     if (field == value)
         return;
     field = value;
+    m_dirty = true;
     emit inputsChanged();
     update();
 }
@@ -75,104 +218,100 @@ void HudBackground::setSecond(const QColor &c) { change(m_second, c); }
 void HudBackground::setBackground(const QColor &c) { change(m_background, c); }
 void HudBackground::setDark(bool dark) { change(m_dark, dark); }
 
-void HudBackground::render(QPainter *p, const QSizeF &size, const QColor &accent, const QColor &second,
-                           const QColor &background, bool dark)
+void HudBackground::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    ++s_renders;
-    const qreal w = size.width(), h = size.height();
-    const HudGeometry g = hudGeometry(size);
-    p->setPen(Qt::NoPen);
-
-    QLinearGradient fill(0, 0, 0, h);
-    fill.setColorAt(0, background);
-    fill.setColorAt(1, over(withAlpha(accent, dark ? 0.05 : 0.04), background));
-    p->fillRect(QRectF(0, 0, w, h), fill);
-
-    auto glow = [&](QPointF centre, qreal radius, const QColor &colour) {
-        if (radius <= 0)
-            return;
-        QRadialGradient gradient(centre, radius);
-        gradient.setColorAt(0, colour);
-        gradient.setColorAt(1, withAlpha(colour, 0));
-        p->setBrush(gradient);
-        p->drawEllipse(centre, radius, radius);
-    };
-    p->setRenderHint(QPainter::Antialiasing, true);
-    glow(g.firstCentre, g.firstRadius, withAlpha(accent, dark ? 0.16 : 0.07));
-    glow(g.secondCentre, g.secondRadius, withAlpha(second, dark ? 0.12 : 0.05));
-
-    p->setRenderHint(QPainter::Antialiasing, false);
-    p->setPen(QPen(dark ? withAlpha(Qt::white, 0.035) : withAlpha(accent, 0.05), 1));
-    for (qreal x : g.verticalXs)
-        p->drawLine(QLineF(x + 0.5, 0, x + 0.5, h));
-    for (qreal y : g.horizontalYs)
-        p->drawLine(QLineF(0, y + 0.5, w, y + 0.5));
-}
-
-int HudBackground::renderCount() { return s_renders; }
-
-namespace {
-
-// The rendering for `wanted`'s inputs, made and cached if missing. Call with s_cacheLock held.
-const Rendering &renderingFor(Rendering wanted)
-{
-    QList<Rendering> &renderings = cache();
-    auto it = std::find_if(renderings.begin(), renderings.end(), [&](const Rendering &r) { return r.matches(wanted); });
-    if (it == renderings.end()) {
-        wanted.image = QImage(wanted.pixels, QImage::Format_ARGB32_Premultiplied);
-        wanted.image.setDevicePixelRatio(wanted.ratio);
-        QPainter p(&wanted.image);
-        HudBackground::render(&p, QSizeF(wanted.pixels) / wanted.ratio, QColor::fromRgba(wanted.accent),
-                              QColor::fromRgba(wanted.second), QColor::fromRgba(wanted.background), wanted.dark);
-        p.end();
-        renderings.prepend(wanted);
-        qint64 pixels = 0;
-        for (qsizetype i = 0; i < renderings.size(); ++i) {
-            pixels += qint64(renderings[i].pixels.width()) * renderings[i].pixels.height();
-            if (i > 0 && (i >= kKept || pixels > kKeptPixels)) {
-                renderings.remove(i, renderings.size() - i);
-                break;
-            }
-        }
-        it = renderings.begin();
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        m_dirty = true;
+        update();
     }
-    return *it;
 }
 
-} // namespace
+HudBackdrop HudBackground::backdrop() const { return HudBackdrop(size(), m_accent, m_second, m_background, m_dark); }
 
-void HudBackground::prepare(const QSize &pixels, qreal ratio)
+QSGNode *HudBackground::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    if (pixels.isEmpty())
-        return;
-    Rendering wanted;
-    wanted.pixels = pixels;
-    wanted.ratio = ratio;
-    wanted.accent = kAccent;
-    wanted.second = kSecond;
-    wanted.background = kBackground;
-    wanted.dark = true;
-    // A paint that needs it meanwhile waits on the lock instead of rendering it a second time.
-    QThreadPool::globalInstance()->start([wanted] {
-        QMutexLocker lock(&s_cacheLock);
-        renderingFor(wanted);
-    });
+    if (width() <= 0 || height() <= 0) {
+        delete old;
+        m_dirty = true;
+        return nullptr;
+    }
+    const bool rhi = QSGRendererInterface::isApiRhiBased(window()->rendererInterface()->graphicsApi());
+    return rhi ? meshNodes(old) : softwareNodes(old);
 }
 
-void HudBackground::paint(QPainter *painter)
+QSGNode *HudBackground::meshNodes(QSGNode *old)
 {
-    // The painter is scaled to the texture: the pixel ratio times the magnification it is drawn at.
-    const qreal ratio = painter->deviceTransform().m11();
-    Rendering wanted;
-    wanted.pixels = (size() * ratio).toSize();
-    wanted.ratio = ratio;
-    wanted.accent = m_accent.rgba();
-    wanted.second = m_second.rgba();
-    wanted.background = m_background.rgba();
-    wanted.dark = m_dark;
-    if (wanted.pixels.isEmpty())
-        return;
+    auto *mesh = static_cast<QSGGeometryNode *>(old);
+    if (!mesh) {
+        mesh = new QSGGeometryNode;
+        auto *geometry =
+            new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
+        geometry->setVertexDataPattern(QSGGeometry::StaticPattern);
+        geometry->setIndexDataPattern(QSGGeometry::StaticPattern);
+        mesh->setGeometry(geometry);
+        mesh->setFlag(QSGNode::OwnsGeometry);
+        // Every point is opaque: drawn without blending, and hidden parts are skipped by the depth test.
+        auto *material = new QSGVertexColorMaterial;
+        material->setFlag(QSGMaterial::Blending, false);
+        mesh->setMaterial(material);
+        mesh->setFlag(QSGNode::OwnsMaterial);
 
-    QMutexLocker lock(&s_cacheLock);
-    painter->drawImage(QPointF(0, 0), renderingFor(wanted).image);
+        auto *lines = new QSGGeometryNode;
+        auto *lineGeometry =
+            new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 0, 0, QSGGeometry::UnsignedShortType);
+        lineGeometry->setVertexDataPattern(QSGGeometry::StaticPattern);
+        lineGeometry->setIndexDataPattern(QSGGeometry::StaticPattern);
+        lines->setGeometry(lineGeometry);
+        lines->setFlag(QSGNode::OwnsGeometry);
+        lines->setMaterial(new QSGFlatColorMaterial);
+        lines->setFlag(QSGNode::OwnsMaterial);
+        mesh->appendChildNode(lines);
+        m_dirty = true;
+    }
+    if (m_dirty) {
+        const HudBackdrop b = backdrop();
+        hudBackdropMesh(b, mesh->geometry());
+        mesh->markDirty(QSGNode::DirtyGeometry);
+        auto *lines = static_cast<QSGGeometryNode *>(mesh->firstChild());
+        hudGridLines(b, lines->geometry());
+        static_cast<QSGFlatColorMaterial *>(lines->material())->setColor(b.line());
+        lines->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
+        m_dirty = false;
+    }
+    return mesh;
+}
+
+QSGNode *HudBackground::softwareNodes(QSGNode *old)
+{
+    auto *node = static_cast<PaintedBackdropNode *>(old);
+    if (!node) {
+        node = new PaintedBackdropNode(window());
+        m_dirty = true;
+    }
+    if (m_dirty) {
+        const HudBackdrop b = backdrop();
+        const qreal w = width(), h = height();
+        // A point every few units, each the colour at the centre of the square it covers once stretched.
+        QImage image(std::max(2, int(std::ceil(w / kPictureStep))), std::max(2, int(std::ceil(h / kPictureStep))),
+                     QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = b.at(QPointF((x + 0.5) * w / image.width(), (y + 0.5) * h / image.height()));
+        }
+        node->picture = image;
+        node->size = size();
+        // Through the middle of the pixels they cover. Drawn as lines: Qt's raster engine shares out a
+        // fill of many rows among threads, which costs a lot for thin rectangles filled one by one.
+        node->lines.clear();
+        for (qreal x : b.geometry().verticalXs)
+            node->lines.append(QLineF(x + 0.5, 0, x + 0.5, h));
+        for (qreal y : b.geometry().horizontalYs)
+            node->lines.append(QLineF(0, y + 0.5, w, y + 0.5));
+        node->lineColour = b.line();
+        node->markDirty(QSGNode::DirtyMaterial);
+        m_dirty = false;
+    }
+    return node;
 }

@@ -1,91 +1,108 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import TalvorHud
 import Talvor
 
 // One product tile: picture, name, brand and size, price line and, when it matters, the stock badge.
+// Lists make many of these while they scroll: the texts come worked out from ProductCardLines, and
+// the pieces are plain items.
 T.AbstractButton {
     id: card
     property var product: ({})
+    // Where the outline is drawn, over the card: by default the card itself. A grid gives the item
+    // that holds its cells (the card's parent), so that its cards' outlines come one after the
+    // other, above all the cards, and are drawn together.
+    property Item outlineLayer: null
     signal tapped(var product)
 
-    readonly property string name: ShopWidgets.text(product.name)
-    readonly property string subtitle: ShopWidgets.subtitle(product)
-    readonly property real price: Money.toD(product.price)
-    readonly property real mrp: Money.toD(product.mrp)
-    readonly property bool badgeShown: ShopWidgets.badgeShown(product.stock)
+    ProductCardLines {
+        id: lines
+        product: card.product
+    }
 
-    objectName: "product-" + ShopWidgets.text(product.id)
+    objectName: "product-" + lines.id
     padding: 0
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
-    Accessible.name: name + ", " + Money.money(price)
+    Accessible.name: lines.accessibleName
     Accessible.onPressAction: card.clicked()
     Keys.onReturnPressed: card.clicked()
     Keys.onEnterPressed: card.clicked()
     onClicked: card.tapped(card.product)
 
-    background: Rectangle {
-        radius: 16
-        color: card.down ? HudTheme.mix(HudTheme.alpha(HudTheme.accent, 0.08), HudTheme.surface)
-                         : HudTheme.alpha(HudTheme.surface, 0.92)
-        border.width: card.visualFocus ? 2 : 1
-        border.color: card.visualFocus || card.hovered ? HudTheme.accent : HudTheme.alpha(HudTheme.accent, 0.30)
+    background: HudCardFrame {
+        part: HudCardFrame.Fill
+        down: card.down
+        // The software renderer paints the border with the fill.
+        hovered: card.hovered
+        focused: card.visualFocus
+    }
+    HudCardFrame {
+        part: HudCardFrame.Outline
+        parent: card.outlineLayer ? card.outlineLayer : card
+        x: card.outlineLayer ? card.parent.x + card.x : 0
+        y: card.outlineLayer ? card.parent.y + card.y : 0
+        z: 2 // views give their delegates 1
+        width: card.width
+        height: card.height
+        visible: card.visible
+        hovered: card.hovered
+        focused: card.visualFocus
     }
 
-    contentItem: Item {
-        // Qt Quick has no rounded clip without shaders: the picture sits just inside the rounded corners.
-        NetImage {
-            id: picture
-            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 6 }
-            height: Math.max(0, textBlock.y - anchors.topMargin)
-            image: ShopWidgets.text(card.product.image)
-            fit: "cover"
-            Accessible.ignored: true
+    // Qt Quick has no rounded clip without shaders: the picture sits just inside the rounded corners.
+    NetImage {
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 6 }
+        height: Math.max(0, textBlock.y - anchors.topMargin)
+        image: lines.image
+        Accessible.ignored: true
+    }
+    Column {
+        id: textBlock
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors { leftMargin: 8; rightMargin: 8; bottomMargin: 8 }
+        topPadding: 6
+        Text {
+            width: parent.width
+            text: lines.name
+            textFormat: Text.PlainText
+            color: HudTheme.onSurface
+            font.pixelSize: 14
+            font.weight: 700
+            lineHeight: 1.2
+            maximumLineCount: 2
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
         }
-        Column {
-            id: textBlock
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            anchors { leftMargin: 8; rightMargin: 8; bottomMargin: 8 }
-            topPadding: 6
-            Label {
-                width: parent.width
-                text: card.name
-                font.weight: 700
-                lineHeight: 1.2
-                maximumLineCount: 2
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-            }
-            Label {
-                width: parent.width
-                visible: card.subtitle !== ""
-                text: card.subtitle
-                font: HudTheme.bodySmall
-                color: HudTheme.muted
-                maximumLineCount: 1
-                elide: Text.ElideRight
-            }
-            Item { width: 1; height: 4 }
-            PriceLine {
-                width: parent.width
-                price: card.price
-                mrp: card.mrp
-                size: 14
-            }
-            Label {
-                objectName: "stock-badge"
-                width: parent.width
-                visible: card.badgeShown
-                // Reading Language.code makes the server's label follow a language switch.
-                text: { Language.code; return ShopWidgets.badgeText(card.product.stock) }
-                font.pixelSize: 11
-                font.weight: 700
-                color: ShopWidgets.badgeColour(card.product.stock)
-                elide: Text.ElideRight
-            }
+        Text {
+            width: parent.width
+            visible: text !== ""
+            text: lines.subtitle
+            textFormat: Text.PlainText
+            color: HudTheme.muted
+            font.pixelSize: 12
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+        PriceLine {
+            width: parent.width
+            topPadding: 4
+            priceText: lines.price
+            mrpText: lines.mrp
+            discountText: lines.discount
+            size: 14
+        }
+        Text {
+            objectName: "stock-badge"
+            width: parent.width
+            visible: text !== ""
+            text: lines.badge
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            font.weight: 700
+            color: lines.badgeColour
+            elide: Text.ElideRight
         }
     }
 }

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -33,17 +34,27 @@ QElapsedTimer g_clock; // started first thing in main()
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
+// CPU time used so far by the process or the calling thread.
+qint64 cpuNs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // Frames as the window presents them; the counters are written on the render thread.
 struct FrameClock
 {
     std::atomic<int> swaps{0};
     std::atomic<qint64> lastSwapNs{0};
+    std::atomic<qint64> renderCpuNs{0}; // the render thread's CPU time at the last swap
     explicit FrameClock(QQuickWindow *window)
     {
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
             [this] {
                 lastSwapNs = g_clock.nsecsElapsed();
+                renderCpuNs = cpuNs(CLOCK_THREAD_CPUTIME_ID);
                 ++swaps;
             },
             Qt::DirectConnection);
@@ -96,30 +107,31 @@ int runStore(const QString &base, const QString &slug)
 }
 
 // Where the grid is in the window, its side margin, cell and card sizes: "x,y,w,h,margin,cellW,cellH,cardW,cardH".
+// Both the app's grid and the floor say their cell and card sizes.
 QString layoutOf(QQuickItem *grid)
 {
     const QPointF at = grid->mapToScene(QPointF(0, 0));
-    // The floor says its card size; the app's card is the only child of its cell.
-    QSizeF card(grid->property("cardWidth").toDouble(), grid->property("cardHeight").toDouble());
-    const auto content = grid->property("contentItem").value<QQuickItem *>();
-    for (QQuickItem *cell : content->childItems())
-        if (card.isEmpty() && cell->property("modelData").isValid() && !cell->childItems().isEmpty())
-            card = cell->childItems().first()->size();
     QStringList numbers;
+    for (const char *size : {"cellWidth", "cellHeight", "cardWidth", "cardHeight"})
+        if (!grid->property(size).isValid())
+            return QStringLiteral("no-%1").arg(QLatin1String(size));
     for (double v : {at.x(), at.y(), grid->width(), grid->height(), grid->property("leftMargin").toDouble(),
-                     grid->property("cellWidth").toDouble(), grid->property("cellHeight").toDouble(), card.width(),
-                     card.height()})
+                     grid->property("cellWidth").toDouble(), grid->property("cellHeight").toDouble(),
+                     grid->property("cardWidth").toDouble(), grid->property("cardHeight").toDouble()})
         numbers.append(QString::number(v, 'f', 2));
     return numbers.join(u',');
 }
 
-// Scrolls `grid` from top to end, `step` px per frame, and prints the frame intervals. `nextPage`
-// waits for more rows when the grid's end is reached before `total` (none for a full model).
+// Scrolls `grid` from top to end, `step` px per frame, and prints the frame intervals, and the CPU time
+// per frame: of the whole process (with the rasteriser's threads), of the GUI thread and of the render
+// thread. The CPU figures move less with the machine's load than the frame times do. `nextPage` waits
+// for more rows when the grid's end is reached before `total` (none for a full model).
 int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, int total, double step)
 {
     QTest::qWait(300);
     const QString layout = layoutOf(grid);
-    const auto count = [grid] { return grid->property("count").toInt(); };
+    // Products, not rows: both lists are rows of cards.
+    const auto count = [grid] { return grid->property("productCount").toInt(); };
     const auto end = [grid] {
         return grid->property("originY").toDouble() + grid->property("contentHeight").toDouble() - grid->height();
     };
@@ -128,6 +140,9 @@ int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, in
     qint64 previousSwap = -1;
     QElapsedTimer wall;
     wall.start();
+    const qint64 processCpu = cpuNs(CLOCK_PROCESS_CPUTIME_ID), guiCpu = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+    const qint64 renderCpu = frames.renderCpuNs;
+    const int firstSwap = frames.swaps;
     while (true) {
         const double y = grid->property("contentY").toDouble();
         if (y >= end() - 0.5) {
@@ -150,6 +165,10 @@ int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, in
             intervals.append(ms(swap - previousSwap));
         previousSwap = swap;
     }
+    const double perFrame = 1.0 / std::max(1, frames.swaps - firstSwap);
+    const double cpu = ms(cpuNs(CLOCK_PROCESS_CPUTIME_ID) - processCpu) * perFrame;
+    const double gui = ms(cpuNs(CLOCK_THREAD_CPUTIME_ID) - guiCpu) * perFrame;
+    const double render = ms(frames.renderCpuNs - renderCpu) * perFrame;
     std::sort(intervals.begin(), intervals.end());
     const double worst = intervals.isEmpty() ? 0 : intervals.last();
     const double median = intervals.isEmpty() ? 0 : intervals.at(intervals.size() / 2);
@@ -157,9 +176,10 @@ int scrollToEnd(QQuickItem *grid, const FrameClock &frames, const char *name, in
     const auto over16 = std::count_if(intervals.begin(), intervals.end(), [](double v) { return v > 16.0; });
     const ProcessMemory memory = processMemory();
     std::printf("mode=%s products=%d step_px=%.0f layout=%s frames=%lld median_ms=%.2f p99_ms=%.2f "
-                "worst_ms=%.2f over_16ms=%lld page_waits=%d wall_s=%.1f rss_mib=%.1f peak_mib=%.1f\n",
+                "worst_ms=%.2f over_16ms=%lld page_waits=%d wall_s=%.1f cpu_ms=%.2f gui_cpu_ms=%.2f render_cpu_ms=%.2f "
+                "rss_mib=%.1f peak_mib=%.1f\n",
                 name, count(), step, qPrintable(layout), qlonglong(intervals.size()), median, p99, worst,
-                qlonglong(over16), waits, wall.elapsed() / 1000.0, memory.rssMiB, memory.peakMiB);
+                qlonglong(over16), waits, wall.elapsed() / 1000.0, cpu, gui, render, memory.rssMiB, memory.peakMiB);
     return 0;
 }
 
@@ -222,9 +242,10 @@ QVariantList productCards(const QString &base, const QString &slug, int total)
     return cards.mid(0, total);
 }
 
-// The floor: a plain GridView where the app's grid is, with cells and cards of its size showing the same
-// picture (fetched and decoded the same way, at the same size) and text lines, over a solid background:
-// no card background, border, translucency or full-window texture.
+// The floor: a plain list of rows of cards where the app's grid is, reused as they scroll as the app's
+// are, with cards of its size at its places showing the same picture (fetched and decoded the same
+// way, at the same size) and text lines, over a solid background: no card background, border,
+// translucency or full-window texture.
 int runFloor(const QString &base, const QString &slug, int total, double step, const QString &layout)
 {
     QList<double> at;
@@ -249,111 +270,125 @@ int runFloor(const QString &base, const QString &slug, int total, double step, c
             id: stage
             required property var layout
             required property var cards
-            GridView {
+            ListView {
                 id: grid
                 objectName: "floor-grid"
+                readonly property real cellWidth: stage.layout[5]
+                readonly property real cellHeight: stage.layout[6]
                 readonly property real cardWidth: stage.layout[7]
                 readonly property real cardHeight: stage.layout[8]
                 readonly property int columns: Math.max(1, Math.floor((width - leftMargin - rightMargin) / cellWidth))
+                readonly property int productCount: stage.cards.length
                 x: stage.layout[0]
                 y: stage.layout[1]
                 width: stage.layout[2]
                 height: stage.layout[3]
                 leftMargin: stage.layout[4]
                 rightMargin: leftMargin
-                cellWidth: stage.layout[5]
-                cellHeight: stage.layout[6]
-                model: stage.cards
+                // Rows of cards, reused as they scroll, as the app's grid has them.
+                model: Math.ceil(stage.cards.length / columns)
                 clip: true
                 reuseItems: true
                 cacheBuffer: 600
                 delegate: Item {
-                    id: cell
-                    required property var modelData
+                    id: row
                     required property int index
-                    // Cards sit in their cells as the app's do.
-                    readonly property real shift: (index % grid.columns) * (grid.cardWidth + 4 - grid.cellWidth)
-                    width: grid.cellWidth
+                    readonly property int modelData: index
+                    width: grid.width - grid.leftMargin - grid.rightMargin
                     height: grid.cellHeight
-                    Image {
-                        x: cell.shift + 6
-                        y: 6
-                        width: grid.cardWidth - 12
-                        height: Math.max(0, lines.y - 6)
-                        asynchronous: true
-                        fillMode: Image.PreserveAspectCrop
-                        sourceSize.width: Math.ceil(width)
-                        source: width > 0 && height > 0 ? cell.modelData.image : ""
-                    }
-                    Column {
-                        id: lines
-                        x: cell.shift + 8
-                        y: grid.cardHeight - 8 - height
-                        width: grid.cardWidth - 16
-                        topPadding: 6
-                        Text {
-                            width: parent.width
-                            text: cell.modelData.name
-                            textFormat: Text.PlainText
-                            color: "#e8eef5"
-                            font.pixelSize: 14
-                            font.weight: 700
-                            lineHeight: 1.2
-                            maximumLineCount: 2
-                            wrapMode: Text.Wrap
-                            elide: Text.ElideRight
-                        }
-                        Text {
-                            width: parent.width
-                            visible: text !== ""
-                            text: cell.modelData.subtitle
-                            textFormat: Text.PlainText
-                            color: "#8d99a6"
-                            font.pixelSize: 12
-                            maximumLineCount: 1
-                            elide: Text.ElideRight
-                        }
-                        Item { width: 1; height: 4 }
-                        Row {
-                            spacing: 6
-                            Text {
-                                id: price
-                                text: cell.modelData.price
-                                textFormat: Text.PlainText
-                                color: "#e8eef5"
-                                font.pixelSize: 14
-                                font.weight: 900
+                    Repeater {
+                        model: grid.columns
+                        Item {
+                            id: card
+                            required property int index
+                            readonly property int at: row.index * grid.columns + index
+                            readonly property var lines: at < stage.cards.length ? stage.cards[at] : ({})
+                            visible: at < stage.cards.length
+                            // Cards sit in their rows as the app's do.
+                            x: index * (grid.cardWidth + 4)
+                            width: grid.cardWidth
+                            height: grid.cardHeight
+                            Image {
+                                x: 6
+                                y: 6
+                                width: grid.cardWidth - 12
+                                height: Math.max(0, text.y - 6)
+                                asynchronous: true
+                                fillMode: Image.PreserveAspectCrop
+                                sourceSize.width: Math.ceil(width)
+                                source: width > 0 && height > 0 && card.lines.image ? card.lines.image : ""
                             }
-                            Text {
-                                visible: text !== ""
-                                height: price.height
-                                verticalAlignment: Text.AlignVCenter
-                                text: cell.modelData.mrp
-                                textFormat: Text.PlainText
-                                color: "#8d99a6"
-                                font.pixelSize: 11
-                                font.strikeout: true
+                            Column {
+                                id: text
+                                x: 8
+                                y: grid.cardHeight - 8 - height
+                                width: grid.cardWidth - 16
+                                topPadding: 6
+                                Text {
+                                    width: parent.width
+                                    text: card.lines.name ?? ""
+                                    textFormat: Text.PlainText
+                                    color: "#e8eef5"
+                                    font.pixelSize: 14
+                                    font.weight: 700
+                                    lineHeight: 1.2
+                                    maximumLineCount: 2
+                                    wrapMode: Text.Wrap
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    width: parent.width
+                                    visible: text !== ""
+                                    text: card.lines.subtitle ?? ""
+                                    textFormat: Text.PlainText
+                                    color: "#8d99a6"
+                                    font.pixelSize: 12
+                                    maximumLineCount: 1
+                                    elide: Text.ElideRight
+                                }
+                                Item { width: 1; height: 4 }
+                                Row {
+                                    spacing: 6
+                                    Text {
+                                        id: price
+                                        text: card.lines.price ?? ""
+                                        textFormat: Text.PlainText
+                                        color: "#e8eef5"
+                                        font.pixelSize: 14
+                                        font.weight: 900
+                                    }
+                                    Text {
+                                        visible: text !== ""
+                                        height: price.height
+                                        verticalAlignment: Text.AlignVCenter
+                                        text: card.lines.mrp ?? ""
+                                        textFormat: Text.PlainText
+                                        color: "#8d99a6"
+                                        font.pixelSize: 11
+                                        font.strikeout: true
+                                    }
+                                    Text {
+                                        visible: text !== ""
+                                        height: price.height
+                                        verticalAlignment: Text.AlignVCenter
+                                        text: card.lines.discount ?? ""
+                                        textFormat: Text.PlainText
+                                        color: "#2bf0a0"
+                                        font.pixelSize: 11
+                                        font.weight: 800
+                                    }
+                                }
+                                Text {
+                                    width: parent.width
+                                    visible: text !== ""
+                                    text: card.lines.badge ?? ""
+                                    textFormat: Text.PlainText
+                                    color: card.lines.badgeColour ?? "white"
+                                    font.pixelSize: 11
+                                    font.weight: 700
+                                    elide: Text.ElideRight
+                                }
                             }
-                            Text {
-                                visible: text !== ""
-                                height: price.height
-                                verticalAlignment: Text.AlignVCenter
-                                text: cell.modelData.discount
-                                textFormat: Text.PlainText
-                                color: "#2bf0a0"
-                                font.pixelSize: 11
-                                font.weight: 800
-                            }
-                        }
-                        Text {
-                            width: parent.width
-                            visible: text !== ""
-                            text: cell.modelData.badge
-                            textFormat: Text.PlainText
-                            color: cell.modelData.badgeColour
-                            font.pixelSize: 11
-                            font.weight: 700
-                            elide: Text.ElideRight
                         }
                     }
                 }

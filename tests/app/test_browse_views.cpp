@@ -1,6 +1,7 @@
 #include "api/api.h"
 #include "data/cart.h"
 #include "data/session.h"
+#include "i18n/i18n.h"
 #include "link/velk_zoom.h"
 #include "shop_world.h"
 #include "platform/preferences.h"
@@ -8,9 +9,11 @@
 #include "shop_app.h"
 #include "test_env.h"
 #include "widgets/net_image_factory.h"
+#include "widgets/net_picture.h"
 
 #include "await_task.h"
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -196,6 +199,25 @@ private slots:
         QCOMPARE(qRound(first.width()), qRound((width - 2 * margin - 4 * (columns - 1)) / double(columns)));
     }
 
+    // Tab goes from card to card in the grid's order and keeps the focused one in view, also into rows
+    // the view reuses as it scrolls down.
+    void tabWalksTheCardsInOrder()
+    {
+        Ui ui;
+        QVERIFY(ui.show("widgets/ProductGrid.qml", {{"model", products(1, 60).toVariantList()}}, {1280, 600}));
+        QTRY_VERIFY(ui.item("product-1"));
+        ui.item("product-1")->forceActiveFocus(Qt::TabFocusReason);
+        const auto focused = [&] { return ui.view.activeFocusItem() ? ui.view.activeFocusItem()->objectName() : QString(); };
+        QCOMPARE(focused(), "product-1");
+        for (int id = 2; id <= 60; ++id) {
+            QTest::keyClick(&ui.view, Qt::Key_Tab);
+            QTRY_COMPARE(focused(), QStringLiteral("product-%1").arg(id));
+            QQuickItem *card = ui.view.activeFocusItem();
+            const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            QVERIFY2(box.top() >= -0.5 && box.bottom() <= 600.5, qPrintable(QString::number(id)));
+        }
+    }
+
     void cardShowsPricesBadgeAndPicture()
     {
         Ui ui;
@@ -218,6 +240,17 @@ private slots:
         QCOMPARE(findItem(card, "stock-badge")->property("text").toString(), "Only 2 left");
         QVERIFY(!findItem(ui.item("product-2"), "stock-badge")->isVisible());
         QVERIFY(!findItem(ui.item("product-3"), "mrp")->isVisible());
+        // A screen reader hears the name and the price.
+        QString accessibleName;
+        for (QObject *attached : card->children())
+            if (attached->inherits("QQuickAccessibleAttached"))
+                accessibleName = attached->property("name").toString();
+        QCOMPARE(accessibleName, "Item 1, ₹90");
+        // The server's badge label and "off" follow a language switch.
+        setLang("hi");
+        const auto restore = qScopeGuard([] { setLang("en"); });
+        QCOMPARE(findItem(card, "stock-badge")->property("text").toString(), "सिर्फ़ 2 बचे हैं");
+        QCOMPARE(findItem(card, "discount")->property("text").toString(), "10% छूट");
 
         // The picture comes from the server; an empty one asks for nothing, a failed one shows the bag.
         QTRY_VERIFY(!findItem(card, "net-image-placeholder")->isVisible());
@@ -258,27 +291,48 @@ private slots:
         host.close();
         QVERIFY(ui.show(QUrl::fromLocalFile(host.fileName()), {}, {1280, 128}));
         QQuickItem *picture = ui.item("picture");
-        // The image on show: its implicit width is the width it was decoded at.
-        const auto shown = [picture]() -> QQuickItem * {
-            for (QQuickItem *child : picture->childItems())
-                if (child->inherits("QQuickImage") && child->isVisible())
-                    return child;
-            return nullptr;
-        };
-        QTRY_VERIFY(shown());
-        QCOMPARE(qRound(shown()->implicitWidth()), std::min(natural, 1280));
+        const auto decodedWidth = [picture] { return picture->property("decodedWidth").toInt(); };
+        // The zoom of the row before settles back to 100% first.
+        QTRY_COMPARE(decodedWidth(), std::min(natural, 1280));
 
         ui.view.rootObject()->findChild<VelkZoomState *>()->zoomBy(scale, {0, 0});
         QElapsedTimer waited;
         waited.start();
-        while (qRound(shown()->implicitWidth()) != decoded && waited.elapsed() < 5000) {
-            QVERIFY(shown()); // never blank while it sharpens
+        while (decodedWidth() != decoded && waited.elapsed() < 5000) {
+            QVERIFY(picture->property("shown").toBool()); // never blank while it sharpens
             QTest::qWait(2);
         }
-        QCOMPARE(qRound(shown()->implicitWidth()), decoded);
-        // Whatever size it was decoded at, it covers the box.
-        QCOMPARE(qRound(shown()->width()), 1280);
-        QCOMPARE(qRound(shown()->height()), 128);
+        QCOMPARE(decodedWidth(), decoded);
+    }
+
+    // Covering, the picture fills the box and its middle shows; fitted, all of it shows, centred.
+    void picturePlacement_data()
+    {
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<QSizeF>("picture");
+        QTest::addColumn<bool>("contain");
+        QTest::addColumn<QRectF>("target");
+        QTest::addColumn<QRectF>("source");
+        QTest::newRow("square picture, wide box, cover")
+            << QSizeF(200, 100) << QSizeF(400, 400) << false << QRectF(0, 0, 200, 100) << QRectF(0, 100, 400, 200);
+        QTest::newRow("tall picture, wide box, cover")
+            << QSizeF(200, 100) << QSizeF(100, 400) << false << QRectF(0, 0, 200, 100) << QRectF(0, 175, 100, 50);
+        QTest::newRow("square picture, wide box, contain")
+            << QSizeF(200, 100) << QSizeF(400, 400) << true << QRectF(50, 0, 100, 100) << QRectF(0, 0, 400, 400);
+        QTest::newRow("small picture, big box, contain: enlarged to fit")
+            << QSizeF(400, 300) << QSizeF(100, 100) << true << QRectF(50, 0, 300, 300) << QRectF(0, 0, 100, 100);
+        QTest::newRow("no picture") << QSizeF(200, 100) << QSizeF() << false << QRectF() << QRectF();
+    }
+    void picturePlacement()
+    {
+        QFETCH(QSizeF, box);
+        QFETCH(QSizeF, picture);
+        QFETCH(bool, contain);
+        QFETCH(QRectF, target);
+        QFETCH(QRectF, source);
+        const auto [placedTarget, placedSource] = NetPicture::placement(box, picture, contain);
+        QCOMPARE(placedTarget, target);
+        QCOMPARE(placedSource, source);
     }
 
     // Qt's picture loader asks for pipelining; Qt 6.4 then left pictures unread for seconds or gave a card

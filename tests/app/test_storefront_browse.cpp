@@ -12,7 +12,9 @@
 #include "screens/shop_screen.h"
 #include "screens/stores_screen.h"
 #include "test_env.h"
+#include "data/json_text.h"
 #include "widgets/notices.h"
+#include "widgets/product_rows.h"
 #include "widgets/shop_widgets.h"
 
 #include "await_task.h"
@@ -338,6 +340,54 @@ private slots:
         // The search text's own timer may add the same request later; the first is the one sent by the sort.
         QCOMPARE(shop.server.requests.first().path, "/api/v1/shop/products");
         QCOMPARE(shop.server.requests.first().rawQuery, query);
+    }
+
+    // A grid's rows over a growing list: appended records fill the last row, then make new rows; the
+    // rows follow the number of columns, a cleared list, and a plain list given instead of a model.
+    void productRowsFollowTheirSource()
+    {
+        const auto records = [](int first, int count) {
+            QJsonArray out;
+            for (int id = first; id < first + count; ++id)
+                out.append(QJsonObject{{"id", id}});
+            return out;
+        };
+        ProductListModel source;
+        ProductRows rows;
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        rows.setColumns(3);
+        rows.setSource(QVariant::fromValue<QObject *>(&source));
+        const auto ids = [&](int row) {
+            QStringList out;
+            for (const QVariant &product : rows.data(rows.index(row), ProductRows::ProductsRole).toList())
+                out.append(jsonText(product.toJsonObject().value("id")));
+            return out.join(u' ');
+        };
+        QCOMPARE(rows.rowCount(), 0);
+
+        source.append(records(1, 4));
+        QCOMPARE(rows.rowCount(), 2);
+        QCOMPARE(ids(1), "4");
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+        source.append(records(5, 4));
+        QCOMPARE(rows.rowCount(), 3);
+        QCOMPARE(ids(1), "4 5 6");
+        QCOMPARE(ids(2), "7 8");
+        QCOMPARE(changed.size(), 1); // the row that had room
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(rows.productCount(), 8);
+
+        rows.setColumns(4);
+        QCOMPARE(rows.rowCount(), 2);
+        QCOMPARE(ids(1), "5 6 7 8");
+        source.clear();
+        QCOMPARE(rows.rowCount(), 0);
+
+        rows.setSource(records(1, 5));
+        QCOMPARE(rows.rowCount(), 2);
+        QCOMPARE(ids(1), "5");
+        QCOMPARE(rows.product(4).value("id").toInt(), 5);
+        QVERIFY(rows.product(5).isEmpty());
     }
 
     void productsLoadOnePageAtATimeUntilTheLast()
