@@ -2,6 +2,7 @@
 //   talvor-app-bench store  BASE SLUG                    the app: store picked -> shop home drawn with its grid
 //   talvor-app-bench scroll BASE SLUG TOTAL [PX]         the app: product list scrolled top to end, frame times
 //   talvor-app-bench floor  BASE SLUG TOTAL PX LAYOUT    the floor: a plain grid of the same cards, scrolled the same way
+//   talvor-app-bench floor-rows BASE SLUG TOTAL PX LAYOUT  the same cards as reused rows of a plain list
 // LAYOUT is the "layout=" word of a scroll run: where the app's grid is and how big its cells and cards are.
 #include "api/api.h"
 #include "app_driver.h"
@@ -246,7 +247,7 @@ QVariantList productCards(const QString &base, const QString &slug, int total)
 // are, with cards of its size at its places showing the same picture (fetched and decoded the same
 // way, at the same size) and text lines, over a solid background: no card background, border,
 // translucency or full-window texture.
-int runFloor(const QString &base, const QString &slug, int total, double step, const QString &layout)
+int runFloor(const QString &base, const QString &slug, int total, double step, const QString &layout, bool rows)
 {
     QList<double> at;
     for (const QString &number : layout.split(u','))
@@ -264,136 +265,177 @@ int runFloor(const QString &base, const QString &slug, int total, double step, c
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1280, 720);
     QQmlComponent component(view.engine());
-    component.setData(R"(
-        import QtQuick
-        Item {
-            id: stage
-            required property var layout
-            required property var cards
-            ListView {
-                id: grid
-                objectName: "floor-grid"
-                readonly property real cellWidth: stage.layout[5]
-                readonly property real cellHeight: stage.layout[6]
-                readonly property real cardWidth: stage.layout[7]
-                readonly property real cardHeight: stage.layout[8]
-                readonly property int columns: Math.max(1, Math.floor((width - leftMargin - rightMargin) / cellWidth))
-                readonly property int productCount: stage.cards.length
-                x: stage.layout[0]
-                y: stage.layout[1]
-                width: stage.layout[2]
-                height: stage.layout[3]
-                leftMargin: stage.layout[4]
-                rightMargin: leftMargin
-                // Rows of cards, reused as they scroll, as the app's grid has them.
-                model: Math.ceil(stage.cards.length / columns)
-                clip: true
-                reuseItems: true
-                cacheBuffer: 600
-                delegate: Item {
-                    id: row
-                    required property int index
-                    readonly property int modelData: index
-                    width: grid.width - grid.leftMargin - grid.rightMargin
-                    height: grid.cellHeight
-                    Repeater {
-                        model: grid.columns
-                        Item {
-                            id: card
-                            required property int index
-                            readonly property int at: row.index * grid.columns + index
-                            readonly property var lines: at < stage.cards.length ? stage.cards[at] : ({})
-                            visible: at < stage.cards.length
-                            // Cards sit in their rows as the app's do.
-                            x: index * (grid.cardWidth + 4)
-                            width: grid.cardWidth
-                            height: grid.cardHeight
-                            Image {
-                                x: 6
-                                y: 6
-                                width: grid.cardWidth - 12
-                                height: Math.max(0, text.y - 6)
-                                asynchronous: true
-                                fillMode: Image.PreserveAspectCrop
-                                sourceSize.width: Math.ceil(width)
-                                source: width > 0 && height > 0 && card.lines.image ? card.lines.image : ""
-                            }
-                            Column {
-                                id: text
-                                x: 8
-                                y: grid.cardHeight - 8 - height
-                                width: grid.cardWidth - 16
-                                topPadding: 6
-                                Text {
-                                    width: parent.width
-                                    text: card.lines.name ?? ""
-                                    textFormat: Text.PlainText
-                                    color: "#e8eef5"
-                                    font.pixelSize: 14
-                                    font.weight: 700
-                                    lineHeight: 1.2
-                                    maximumLineCount: 2
-                                    wrapMode: Text.Wrap
-                                    elide: Text.ElideRight
-                                }
-                                Text {
-                                    width: parent.width
-                                    visible: text !== ""
-                                    text: card.lines.subtitle ?? ""
-                                    textFormat: Text.PlainText
-                                    color: "#8d99a6"
-                                    font.pixelSize: 12
-                                    maximumLineCount: 1
-                                    elide: Text.ElideRight
-                                }
-                                Item { width: 1; height: 4 }
-                                Row {
-                                    spacing: 6
-                                    Text {
-                                        id: price
-                                        text: card.lines.price ?? ""
-                                        textFormat: Text.PlainText
-                                        color: "#e8eef5"
-                                        font.pixelSize: 14
-                                        font.weight: 900
-                                    }
-                                    Text {
-                                        visible: text !== ""
-                                        height: price.height
-                                        verticalAlignment: Text.AlignVCenter
-                                        text: card.lines.mrp ?? ""
-                                        textFormat: Text.PlainText
-                                        color: "#8d99a6"
-                                        font.pixelSize: 11
-                                        font.strikeout: true
-                                    }
-                                    Text {
-                                        visible: text !== ""
-                                        height: price.height
-                                        verticalAlignment: Text.AlignVCenter
-                                        text: card.lines.discount ?? ""
-                                        textFormat: Text.PlainText
-                                        color: "#2bf0a0"
-                                        font.pixelSize: 11
-                                        font.weight: 800
-                                    }
-                                }
-                                Text {
-                                    width: parent.width
-                                    visible: text !== ""
-                                    text: card.lines.badge ?? ""
-                                    textFormat: Text.PlainText
-                                    color: card.lines.badgeColour ?? "white"
-                                    font.pixelSize: 11
-                                    font.weight: 700
-                                    elide: Text.ElideRight
-                                }
-                            }
-                        }
+    // The card's picture and text lines; `card.lines` is its record and the list sets its place.
+    const QString cardBody = QString::fromUtf8(R"(
+Image {
+    x: 6
+    y: 6
+    width: grid.cardWidth - 12
+    height: Math.max(0, text.y - 6)
+    asynchronous: true
+    fillMode: Image.PreserveAspectCrop
+    sourceSize.width: Math.ceil(width)
+    source: width > 0 && height > 0 && card.lines.image ? card.lines.image : ""
+}
+Column {
+    id: text
+    x: 8
+    y: grid.cardHeight - 8 - height
+    width: grid.cardWidth - 16
+    topPadding: 6
+    Text {
+        width: parent.width
+        text: card.lines.name ?? ""
+        textFormat: Text.PlainText
+        color: "#e8eef5"
+        font.pixelSize: 14
+        font.weight: 700
+        lineHeight: 1.2
+        maximumLineCount: 2
+        wrapMode: Text.Wrap
+        elide: Text.ElideRight
+    }
+    Text {
+        width: parent.width
+        visible: text !== ""
+        text: card.lines.subtitle ?? ""
+        textFormat: Text.PlainText
+        color: "#8d99a6"
+        font.pixelSize: 12
+        maximumLineCount: 1
+        elide: Text.ElideRight
+    }
+    Item { width: 1; height: 4 }
+    Row {
+        spacing: 6
+        Text {
+            id: price
+            text: card.lines.price ?? ""
+            textFormat: Text.PlainText
+            color: "#e8eef5"
+            font.pixelSize: 14
+            font.weight: 900
+        }
+        Text {
+            visible: text !== ""
+            height: price.height
+            verticalAlignment: Text.AlignVCenter
+            text: card.lines.mrp ?? ""
+            textFormat: Text.PlainText
+            color: "#8d99a6"
+            font.pixelSize: 11
+            font.strikeout: true
+        }
+        Text {
+            visible: text !== ""
+            height: price.height
+            verticalAlignment: Text.AlignVCenter
+            text: card.lines.discount ?? ""
+            textFormat: Text.PlainText
+            color: "#2bf0a0"
+            font.pixelSize: 11
+            font.weight: 800
+        }
+    }
+    Text {
+        width: parent.width
+        visible: text !== ""
+        text: card.lines.badge ?? ""
+        textFormat: Text.PlainText
+        color: card.lines.badgeColour ?? "white"
+        font.pixelSize: 11
+        font.weight: 700
+        elide: Text.ElideRight
+    }
+}
+)");
+    // Where it stands: the floor is a plain GridView of the same cells (each card shifted inside its cell
+    // to its true place); `rows` lays the same cards out as rows of a ListView reused as they scroll,
+    // the way the app's product list is built, for comparison.
+    const QString gridView = QStringLiteral(R"(
+        GridView {
+            id: grid
+            objectName: "floor-grid"
+            readonly property real cardWidth: stage.layout[7]
+            readonly property real cardHeight: stage.layout[8]
+            readonly property int columns: Math.max(1, Math.floor((width - leftMargin - rightMargin) / cellWidth))
+            readonly property int productCount: count
+            x: stage.layout[0]
+            y: stage.layout[1]
+            width: stage.layout[2]
+            height: stage.layout[3]
+            leftMargin: stage.layout[4]
+            rightMargin: leftMargin
+            cellWidth: stage.layout[5]
+            cellHeight: stage.layout[6]
+            model: stage.cards
+            clip: true
+            reuseItems: true
+            cacheBuffer: 600
+            delegate: Item {
+                id: cell
+                required property var modelData
+                required property int index
+                width: grid.cellWidth
+                height: grid.cellHeight
+                Item {
+                    id: card
+                    readonly property var lines: cell.modelData
+                    x: (cell.index % grid.columns) * (grid.cardWidth + 4 - grid.cellWidth)
+                    width: grid.cardWidth
+                    height: grid.cardHeight
+                    CARD
+                }
+            }
+        })");
+    const QString rowsView = QStringLiteral(R"(
+        ListView {
+            id: grid
+            objectName: "floor-grid"
+            readonly property real cellWidth: stage.layout[5]
+            readonly property real cellHeight: stage.layout[6]
+            readonly property real cardWidth: stage.layout[7]
+            readonly property real cardHeight: stage.layout[8]
+            readonly property int columns: Math.max(1, Math.floor((width - leftMargin - rightMargin) / cellWidth))
+            readonly property int productCount: stage.cards.length
+            x: stage.layout[0]
+            y: stage.layout[1]
+            width: stage.layout[2]
+            height: stage.layout[3]
+            leftMargin: stage.layout[4]
+            rightMargin: leftMargin
+            model: Math.ceil(stage.cards.length / columns)
+            clip: true
+            reuseItems: true
+            cacheBuffer: 600
+            delegate: Item {
+                id: row
+                required property int index
+                readonly property int modelData: index
+                width: grid.width - grid.leftMargin - grid.rightMargin
+                height: grid.cellHeight
+                Repeater {
+                    model: grid.columns
+                    Item {
+                        id: card
+                        required property int index
+                        readonly property int at: row.index * grid.columns + index
+                        readonly property var lines: at < stage.cards.length ? stage.cards[at] : ({})
+                        visible: at < stage.cards.length
+                        x: index * (grid.cardWidth + 4)
+                        width: grid.cardWidth
+                        height: grid.cardHeight
+                        CARD
                     }
                 }
             }
-        })",
+        })");
+    QString body = rows ? rowsView : gridView;
+    body.replace(QStringLiteral("CARD"), cardBody);
+    component.setData(QStringLiteral("import QtQuick\nItem {\n    id: stage\n    required property var layout\n"
+                                     "    required property var cards\n%1\n}\n")
+                          .arg(body)
+                          .toUtf8(),
                       QUrl());
     if (!component.isReady()) // createWithInitialProperties() crashes on a component with errors
         return fail(qPrintable(component.errorString()));
@@ -410,7 +452,7 @@ int runFloor(const QString &base, const QString &slug, int total, double step, c
     view.show();
     if (!waitUntil([&] { return frames.swaps > 0 && hasDelegates(grid); }))
         return fail("no first frame");
-    return scrollToEnd(grid, frames, "floor", total, step);
+    return scrollToEnd(grid, frames, rows ? "floor-rows" : "floor", total, step);
 }
 
 } // namespace
@@ -424,10 +466,10 @@ int main(int argc, char **argv)
     const QString mode = args.value(1);
     if (mode == QLatin1String("store") && args.size() >= 4)
         return runStore(args[2], args[3]);
-    if (mode == QLatin1String("floor") && args.size() >= 7)
-        return runFloor(args[2], args[3], args[4].toInt(), args[5].toDouble(), args[6]);
+    if ((mode == QLatin1String("floor") || mode == QLatin1String("floor-rows")) && args.size() >= 7)
+        return runFloor(args[2], args[3], args[4].toInt(), args[5].toDouble(), args[6], mode.endsWith(u"rows"));
     if (mode == QLatin1String("scroll") && args.size() >= 5)
         return runScroll(args[2], args[3], args[4].toInt(), args.value(5, QStringLiteral("60")).toDouble());
-    std::fprintf(stderr, "usage: talvor-app-bench store BASE SLUG | scroll BASE SLUG TOTAL [PX] | floor BASE SLUG TOTAL PX LAYOUT\n");
+    std::fprintf(stderr, "usage: talvor-app-bench store BASE SLUG | scroll BASE SLUG TOTAL [PX] | floor[-rows] BASE SLUG TOTAL PX LAYOUT\n");
     return 2;
 }
