@@ -356,22 +356,11 @@ Column {
         GridView {
             id: grid
             objectName: "floor-grid"
-            readonly property real cardWidth: stage.layout[7]
-            readonly property real cardHeight: stage.layout[8]
-            readonly property int columns: Math.max(1, Math.floor((width - leftMargin - rightMargin) / cellWidth))
-            readonly property int productCount: count
-            x: stage.layout[0]
-            y: stage.layout[1]
-            width: stage.layout[2]
-            height: stage.layout[3]
-            leftMargin: stage.layout[4]
-            rightMargin: leftMargin
             cellWidth: stage.layout[5]
             cellHeight: stage.layout[6]
+            readonly property int productCount: count
             model: stage.cards
-            clip: true
-            reuseItems: true
-            cacheBuffer: 600
+            PLACE
             delegate: Item {
                 id: cell
                 required property var modelData
@@ -394,20 +383,9 @@ Column {
             objectName: "floor-grid"
             readonly property real cellWidth: stage.layout[5]
             readonly property real cellHeight: stage.layout[6]
-            readonly property real cardWidth: stage.layout[7]
-            readonly property real cardHeight: stage.layout[8]
-            readonly property int columns: Math.max(1, Math.floor((width - leftMargin - rightMargin) / cellWidth))
             readonly property int productCount: stage.cards.length
-            x: stage.layout[0]
-            y: stage.layout[1]
-            width: stage.layout[2]
-            height: stage.layout[3]
-            leftMargin: stage.layout[4]
-            rightMargin: leftMargin
             model: Math.ceil(stage.cards.length / columns)
-            clip: true
-            reuseItems: true
-            cacheBuffer: 600
+            PLACE
             delegate: Item {
                 id: row
                 required property int index
@@ -430,8 +408,22 @@ Column {
                 }
             }
         })");
+    // Where both stand and how they scroll, as the app's list does.
+    const QString place = QStringLiteral(R"(
+            readonly property real cardWidth: stage.layout[7]
+            readonly property real cardHeight: stage.layout[8]
+            readonly property int columns: Math.max(1, Math.floor((width - leftMargin - rightMargin) / cellWidth))
+            x: stage.layout[0]
+            y: stage.layout[1]
+            width: stage.layout[2]
+            height: stage.layout[3]
+            leftMargin: stage.layout[4]
+            rightMargin: leftMargin
+            clip: true
+            reuseItems: true
+            cacheBuffer: 600)");
     QString body = rows ? rowsView : gridView;
-    body.replace(QStringLiteral("CARD"), cardBody);
+    body.replace(QStringLiteral("PLACE"), place).replace(QStringLiteral("CARD"), cardBody);
     component.setData(QStringLiteral("import QtQuick\nItem {\n    id: stage\n    required property var layout\n"
                                      "    required property var cards\n%1\n}\n")
                           .arg(body)
