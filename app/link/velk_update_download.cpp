@@ -25,6 +25,9 @@
 
 namespace {
 
+constexpr qint64 kReadAhead = 512 * 1024;
+
+
 VelkDownloadLimits &limits()
 {
     static VelkDownloadLimits value;
@@ -239,6 +242,9 @@ QCoro::Task<QString> download(VelkUpdate update, std::function<void(double)> onP
     if (offset > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
     QNetworkReply *reply = api->client()->get(request);
+    // An archive is tens of megabytes: the client reads ahead no more than this from the network, so
+    // the download holds little in memory and reports its progress as it goes, however fast it comes.
+    reply->setReadBufferSize(kReadAhead);
     const ReplyGuard guard{reply};
     const QPointer<QNetworkReply> &alive = guard.reply;
     ReplyWaker waker(reply);
