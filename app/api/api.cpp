@@ -139,6 +139,8 @@ void Api::prefetch(const QString &path, const Query &query)
 {
     const QUrl url = uri(path, query);
     QNetworkReply *reply = m_client->get(request(url));
+    // Owned here until taken: an Api that goes first takes its untaken answers with it.
+    reply->setParent(this);
     m_prefetched.append({url, reply});
     // Pending from now until answered, whoever takes it.
     countPending(1);
@@ -155,8 +157,13 @@ void Api::prefetch(const QString &path, const Query &query)
 QNetworkReply *Api::takePrefetched(const QUrl &url)
 {
     for (qsizetype i = 0; i < m_prefetched.size(); ++i) {
-        if (m_prefetched[i].first == url)
-            return m_prefetched.takeAt(i).second.data();
+        if (m_prefetched[i].first != url)
+            continue;
+        QNetworkReply *reply = m_prefetched.takeAt(i).second.data();
+        // From here on owned as every other reply is.
+        if (reply)
+            reply->setParent(m_client);
+        return reply;
     }
     return nullptr;
 }
