@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "hud_theme.h"
+#include "software_painter.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ public:
     RenderingFlags flags() const override { return BoundedRectRendering | OpaqueRendering; }
     void render(const RenderState *state) override
     {
-        auto *painter = static_cast<QPainter *>(
-            m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+        QPainter *painter = softwarePainter(m_window);
         if (!painter)
             return;
         painter->save();

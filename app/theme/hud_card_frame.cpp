@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "hud_theme.h"
+#include "software_painter.h"
 #include "hud_zoom.h"
 
 namespace {
@@ -62,8 +63,7 @@ public:
     RenderingFlags flags() const override { return BoundedRectRendering; }
     void render(const RenderState *state) override
     {
-        auto *painter = static_cast<QPainter *>(
-            m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+        QPainter *painter = softwarePainter(m_window);
         if (!painter)
             return;
         painter->save();
