@@ -9,10 +9,10 @@ import Talvor
 T.AbstractButton {
     id: card
     property var product: ({})
-    // Where the outline is drawn, over the card: by default the card itself. A grid gives the item
-    // that holds its cells (the card's parent), so that its cards' outlines come one after the
-    // other, above all the cards, and are drawn together.
-    property Item outlineLayer: null
+    // The outline is drawn over the card. A grid's row sets this to draw it beside the card instead,
+    // above all the row's cards: its cards' outlines then come one after the other and are drawn
+    // together, and the list culls them with the row when it is out of view.
+    property bool outlineAbove: false
     signal tapped(var product)
 
     ProductCardLines {
@@ -40,10 +40,10 @@ T.AbstractButton {
     }
     HudCardFrame {
         part: HudCardFrame.Outline
-        parent: card.outlineLayer ? card.outlineLayer : card
-        x: card.outlineLayer ? card.parent.x + card.x : 0
-        y: card.outlineLayer ? card.parent.y + card.y : 0
-        z: 2 // views give their delegates 1
+        parent: card.outlineAbove ? card.parent : card
+        x: card.outlineAbove ? card.x : 0
+        y: card.outlineAbove ? card.y : 0
+        z: 2
         width: card.width
         height: card.height
         visible: card.visible

@@ -86,7 +86,7 @@ ListView {
                 height: grid.cardHeight
                 visible: index < row.products.length
                 product: row.products[index] ?? ({})
-                outlineLayer: grid.contentItem
+                outlineAbove: true
                 onTapped: product => grid.opened(product)
                 // Tabbing through the cards keeps the focused one in view.
                 onActiveFocusChanged: {
