@@ -145,12 +145,12 @@ void Api::prefetch(const QString &path, const Query &query)
     // Pending from now until answered, whoever takes it.
     countPending(1);
     connect(reply, &QNetworkReply::finished, this, [this] { countPending(-1); });
-    // Untaken, it goes: a screen that asks later gets a fresh answer.
-    QTimer::singleShot(kPrefetchKept, reply, [this, url] {
-        if (QNetworkReply *untaken = takePrefetched(url)) {
-            untaken->abort();
-            untaken->deleteLater();
-        }
+    // Untaken, it goes: a screen that asks later gets a fresh answer. Taken, it is the taker's.
+    QTimer::singleShot(kPrefetchKept, reply, [this, reply] {
+        if (m_prefetched.removeIf([reply](const auto &entry) { return entry.second == reply; }) == 0)
+            return;
+        reply->abort();
+        reply->deleteLater();
     });
 }
 

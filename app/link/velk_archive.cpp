@@ -23,8 +23,6 @@ QByteArray velkFileDigest(const QString &path)
     return hash.result();
 }
 
-bool velkZipEntrySafe(const QByteArray &name) { return velkZipNameInside(name); }
-
 VelkArchiveCheck velkCheckZip(const QByteArray &zip, const VelkZipLimits &limits)
 {
     // Without its readers no archive passes.

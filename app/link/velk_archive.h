@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include "app_export.h"
@@ -31,5 +32,13 @@ TALVOR_APP_API VelkArchiveCheck velkCheckArchive(const QString &path, const QByt
 // entries; there are at most `limits.entries` of them and they unpack to at most `limits.bytes`.
 TALVOR_APP_API VelkArchiveCheck velkCheckZip(const QByteArray &zip, const VelkZipLimits &limits = {});
 
-// Whether one entry name unpacks inside the target folder.
-TALVOR_APP_API bool velkZipEntrySafe(const QByteArray &name);
+// Whether one entry name unpacks inside the target folder. Inline: the archive part uses it too.
+inline bool velkZipEntrySafe(const QByteArray &name)
+{
+    if (name.isEmpty() || name.startsWith('/') || name.contains('\\') || name.contains(':') || name.contains('\0'))
+        return false;
+    for (const QByteArray &part : name.split('/'))
+        if (part == "..")
+            return false;
+    return true;
+}

@@ -27,7 +27,6 @@ namespace {
 
 constexpr qint64 kReadAhead = 512 * 1024;
 
-
 VelkDownloadLimits &limits()
 {
     static VelkDownloadLimits value;

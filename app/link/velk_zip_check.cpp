@@ -96,7 +96,7 @@ VelkArchiveCheck readDirectory(const QByteArray &zip, const VelkZipLimits &limit
             || zip_stat_index(archive.get(), i, ZIP_FL_UNCHANGED, &info) != 0 || !(info.valid & ZIP_STAT_SIZE))
             return unreadable();
         names->append(QByteArray(name));
-        if (!velkZipNameInside(names->last()))
+        if (!velkZipEntrySafe(names->last()))
             return outside(names->last());
         zip_uint16_t length = 0;
         const zip_uint8_t *asi =
@@ -153,7 +153,7 @@ VelkArchiveCheck walk(const QByteArray &zip, bool seekable, const VelkZipLimits 
             return tooMany(limits);
         const char *path = archive_entry_pathname(entry);
         names->append(QByteArray(path ? path : ""));
-        if (!velkZipNameInside(names->last()))
+        if (!velkZipEntrySafe(names->last()))
             return outside(names->last());
         const mode_t type = archive_entry_filetype(entry);
         if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry) || archive_entry_symlink(entry))

@@ -252,10 +252,7 @@ QSGNode *HudCardFrame::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
             new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
         node->setGeometry(geometry);
         node->setFlag(QSGNode::OwnsGeometry);
-        auto *material = new QSGVertexColorMaterial;
-        // The fill is opaque: no blending, and it hides what lies under it.
-        material->setFlag(QSGMaterial::Blending, m_part == Outline);
-        node->setMaterial(material);
+        node->setMaterial(new QSGVertexColorMaterial);
         node->setFlag(QSGNode::OwnsMaterial);
         m_dirty = true;
     }
@@ -268,6 +265,7 @@ QSGNode *HudCardFrame::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
             fillGeometry(node->geometry(), size(), m_radius, fringe, look);
         else
             outlineGeometry(node->geometry(), size(), m_radius, fringe, look);
+        // The fill is opaque: no blending, and it hides what lies under it.
         node->material()->setFlag(QSGMaterial::Blending, m_part == Outline);
         node->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
         m_dirty = false;

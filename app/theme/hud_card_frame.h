@@ -21,7 +21,7 @@ TALVOR_APP_API HudCardLook hudCardLook(bool down, bool hovered, bool focused);
 // A card's rounded frame, in two parts drawn by two items: the fill, opaque and under the card's
 // content, and the outline (border and the antialiased edge), over it. Opaque, the fills are drawn
 // without blending and hide what is under them from the rasteriser; apart from the fills, the
-// outlines of several cards can be drawn in one batch when they are stacked above all the cards.
+// outlines of several cards can be drawn in one batch when they are stacked above those cards.
 // The fill stops where the outline's inner edge begins, so the two meet without a seam. Renderers
 // without custom geometry (the software one) get the whole frame painted by the fill part.
 class TALVOR_APP_API HudCardFrame : public QQuickItem

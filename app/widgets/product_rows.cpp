@@ -108,18 +108,16 @@ QVariant ProductRows::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const int first = index.row() * m_columns;
-    if (role == FirstRole)
-        return first;
     if (role != ProductsRole)
         return {};
+    const int first = index.row() * m_columns;
     QVariantList products;
     for (int i = first; i < std::min(first + m_columns, m_products); ++i)
         products.append(QVariant(product(i)));
     return products;
 }
 
-QHash<int, QByteArray> ProductRows::roleNames() const { return {{ProductsRole, "products"}, {FirstRole, "first"}}; }
+QHash<int, QByteArray> ProductRows::roleNames() const { return {{ProductsRole, "products"}}; }
 
 void ProductRows::keepInOrder(QQuickItem *row)
 {

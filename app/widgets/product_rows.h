@@ -25,7 +25,7 @@ class TALVOR_APP_API ProductRows : public QAbstractListModel
     Q_PROPERTY(int productCount READ productCount NOTIFY productCountChanged)
 
 public:
-    enum Role { ProductsRole = Qt::UserRole + 1, FirstRole };
+    enum Role { ProductsRole = Qt::UserRole + 1 };
 
     explicit ProductRows(QObject *parent = nullptr);
 
